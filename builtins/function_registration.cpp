@@ -3,6 +3,7 @@
 #include <string>
 
 #include "kernel/base/lang_texts.h"
+#include "kernel/models/model_writer.h"
 #include "kernel/script/builtin_support.h"
 
 namespace kq {
@@ -42,7 +43,9 @@ long double InvalidateFunction(int, TScriptNode* node, std::string& result) {
     const std::string name = Text(node, 1, result);
     result.clear();
     if (name.empty()) return -1;
-    const std::string body = "msg([Function " + name + " " + GetLangText(3551) + "])";
+    // The message is a text constant that yields the name as it is: spliced into the brackets, a name
+    // holding "]" would end the constant early and leave the stub a body that does not compile.
+    const std::string body = "msg(" + ScriptTextConstant("Function " + name + " " + GetLangText(3551)) + ")";
     gInterpreter->RegisterFunction(name, "Various", GetLangText(3552), GetLangText(3553), body, 0,
                                    kStubMaxParams, false, false, false, "Engine");
     return 0;

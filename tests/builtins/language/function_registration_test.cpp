@@ -60,6 +60,8 @@ TEST_F(FunctionRegistrationBuiltins, UnregisterInvalidateAndWithdrawAll) {
     EXPECT_EQ(stub->MaxParams, 25);
     EXPECT_FALSE(stub->Visible);
     EXPECT_EQ(interpreter.FunctionOwner(interpreter.FunctionId("Stub")), "Engine");
+    Run("InvalidateFunction(Concat([Odd], Char(93), [name]))"); // a stub whose name holds "]"
+    EXPECT_TRUE(TakeErrors().empty());
     Run("UnregisterQ7Script");
     EXPECT_EQ(Run("FunctionExists([Stub])").Number, 0);
     EXPECT_EQ(Run("CategoryExists([Mine])").Number, 0);
