@@ -4,13 +4,12 @@
 #include <QAction>
 #include <QIcon>
 #include <QImageReader>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
 #include <QToolBar>
-
-#include <algorithm>
 
 #include "environment/main/key_codes.h"
 
@@ -191,12 +190,12 @@ QToolBar* TQtFloatingBar::ToolBarOf(int number) const {
     return found != ToolBars_.end() ? found->second.data() : nullptr;
 }
 
+// The rows of docked speed bars as the window's layout stacks them (one or more, as the modeller
+// arranged them), without the floating ones.
 int TQtFloatingBar::Height() const {
     const int menuHeight = Window_.menuBar()->isVisibleTo(&Window_) ? Window_.menuBar()->sizeHint().height() : 0;
-    int barRow = 0; // docked speed bars share one row
-    for (const auto& [number, bar] : ToolBars_)
-        if (bar && bar->isVisibleTo(&Window_) && !bar->isFloating()) barRow = std::max(barRow, bar->sizeHint().height());
-    return menuHeight + barRow;
+    const QLayout* layout = Window_.layout();
+    return menuHeight + (layout != nullptr ? layout->minimumSize().height() : 0);
 }
 
 QMenu* TQtFloatingBar::NewSpeedBarMenu(QWidget* parent, std::function<void()> toggled) {

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "kernel/simulation/application.h"
+#include "tests/environment/tool_bar_drag.h"
 #include "tests/environment/window_script_fixture.h"
 
 namespace kq {
@@ -136,6 +137,40 @@ TEST_F(MainWindowTest, TheSpeedBarMenuRefitsAWindowAtItsFittedHeight) {
     Main().setMaximumHeight(withBar + 40); // no longer at its fitted height
     toggleFromMenu();
     EXPECT_EQ(Main().height(), withBar);
+}
+
+// The bar area that grows or shrinks under the modeller's hands (a speed bar moved to a row of its
+// own, or floated off the window) leaves the window fitted to it: every docked bar whole, no empty
+// band where a bar was.
+TEST_F(MainWindowTest, SpeedBarsMovedToAnotherRowOrFloatedOffRefitTheWindow) {
+    Run("NewMenu([Bars])");
+    Run("AddMenu([&File], [], [])");
+    Run("ShowButton(4, 0, [], [Four], [" + picture_ + "])");
+    Run("HideSpeedBar(4)");
+    const int menuOnly = Main().height();
+    Run("ShowSpeedBar(4, [Tools])");
+    Run("ShowButton(5, 0, [], [Five], [" + picture_ + "])");
+    Run("ShowSpeedBar(5, [More])");
+    const int oneRow = Main().height();
+    ASSERT_GT(oneRow, menuOnly);
+    auto settle = [] {
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+    };
+
+    QToolBar* five = Main().Bar().ToolBarOf(5);
+    Main().insertToolBarBreak(five); // where a drag below the other bar puts it
+    settle();
+    EXPECT_GT(Main().height(), oneRow);
+    EXPECT_EQ(Main().height(), five->geometry().bottom() + 1) << "the second row shows whole";
+
+    FloatToolBar(*five);
+    settle();
+    ASSERT_TRUE(five->isFloating());
+    EXPECT_EQ(Main().height(), oneRow);
+    FloatToolBar(*Main().Bar().ToolBarOf(4));
+    settle();
+    EXPECT_EQ(Main().height(), menuOnly);
 }
 
 // Every item added with a shortcut text answers its shortcut in the main window: a top-level item
