@@ -15,10 +15,11 @@
 
 namespace kq {
 
+// Read whole: a file that only begins like a picture shows none.
 bool ButtonPictureLoads(const std::string& fileName) {
     if (fileName.empty()) return false;
     QImageReader reader(Q(fileName));
-    return reader.canRead();
+    return !reader.read().isNull();
 }
 
 TQtFloatingBar::TQtFloatingBar(QMainWindow& window, TCodeRunner runner)

@@ -113,6 +113,34 @@ TEST_F(MainWindowTest, SpeedBarsShowImagesSeparatorsAndHints) {
     EXPECT_FALSE(Main().Bar().ToolBarOf(2)->isVisibleTo(&Main()));
 }
 
+// A button's picture is found as other files of scripts written on Windows are ("\" between folders,
+// letters in another case); one that does not load, missing or damaged, adds no button and leaves no
+// new speed bar.
+TEST_F(MainWindowTest, ButtonPicturesAreFoundAsWrittenOnWindowsAndMustLoad) {
+    std::filesystem::create_directories(Folder / "Icons");
+    WritePicture((Folder / "Icons" / "Open.bmp").string());
+    std::ofstream(Folder / "damaged.bmp", std::ios::binary) << "BM and no picture";
+    const struct {
+        std::string Picture;
+        bool Added;
+    } cases[] = {
+        {Folder.string() + "\\icons\\OPEN.BMP", true},
+        {(Folder / "missing.bmp").string(), false},
+        {(Folder / "damaged.bmp").string(), false},
+    };
+    Run("NewMenu([Pictures])");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Picture);
+        Run("ShowButton(3, 0, [], [Open], [" + c.Picture + "])");
+        QToolBar* bar = Main().Bar().ToolBarOf(3);
+        ASSERT_EQ(bar != nullptr, c.Added);
+        if (!c.Added) continue;
+        ASSERT_EQ(bar->actions().size(), 1);
+        EXPECT_FALSE(bar->actions()[0]->icon().pixmap(16, 16).isNull());
+        Run("NewMenu([Pictures])");
+    }
+}
+
 // A speed bar shown or hidden from the speed-bar menu re-fits a window at its fitted height (its
 // height is its greatest); a window that is not keeps its height.
 TEST_F(MainWindowTest, TheSpeedBarMenuRefitsAWindowAtItsFittedHeight) {
