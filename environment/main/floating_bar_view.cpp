@@ -161,6 +161,9 @@ void TQtFloatingBar::RebuildSpeedBars() {
             bar->setFloatable(true);
             bar->setMovable(true);
             bar->toggleViewAction()->setVisible(false);
+            // A new speed bar takes a row of its own below the bars there are, as a band placed at
+            // the bottom of the bar area does.
+            if (!ToolBars_.empty() || !kept.empty()) Window_.addToolBarBreak(Qt::TopToolBarArea);
             Window_.addToolBar(Qt::TopToolBarArea, bar);
         }
         ToolBars_.erase(model.Number);

@@ -167,36 +167,43 @@ TEST_F(MainWindowTest, TheSpeedBarMenuRefitsAWindowAtItsFittedHeight) {
     EXPECT_EQ(Main().height(), withBar);
 }
 
-// The bar area that grows or shrinks under the modeller's hands (a speed bar moved to a row of its
-// own, or floated off the window) leaves the window fitted to it: every docked bar whole, no empty
-// band where a bar was.
-TEST_F(MainWindowTest, SpeedBarsMovedToAnotherRowOrFloatedOffRefitTheWindow) {
+// A speed bar made takes a row of its own below the bars there are, as a band placed at the bottom
+// of the bar area does. The window follows the rows as the modeller moves the bars (into one row,
+// back to rows of their own, floated off): every docked bar whole, no empty band where a bar was.
+TEST_F(MainWindowTest, SpeedBarsTakeRowsOfTheirOwnAndTheWindowFollowsTheRows) {
     Run("NewMenu([Bars])");
     Run("AddMenu([&File], [], [])");
     Run("ShowButton(4, 0, [], [Four], [" + picture_ + "])");
     Run("HideSpeedBar(4)");
     const int menuOnly = Main().height();
     Run("ShowSpeedBar(4, [Tools])");
-    Run("ShowButton(5, 0, [], [Five], [" + picture_ + "])");
-    Run("ShowSpeedBar(5, [More])");
     const int oneRow = Main().height();
     ASSERT_GT(oneRow, menuOnly);
+    Run("ShowButton(5, 0, [], [Five], [" + picture_ + "])");
+    Run("ShowSpeedBar(5, [More])");
+    QToolBar* four = Main().Bar().ToolBarOf(4);
+    QToolBar* five = Main().Bar().ToolBarOf(5);
+    EXPECT_GT(five->y(), four->y());
+    EXPECT_EQ(Main().height(), five->geometry().bottom() + 1) << "both rows show whole";
+    const int twoRows = Main().height();
     auto settle = [] {
         QCoreApplication::sendPostedEvents();
         QApplication::processEvents();
     };
 
-    QToolBar* five = Main().Bar().ToolBarOf(5);
-    Main().insertToolBarBreak(five); // where a drag below the other bar puts it
+    Main().removeToolBarBreak(five); // where a drag into the row above puts it
     settle();
-    EXPECT_GT(Main().height(), oneRow);
-    EXPECT_EQ(Main().height(), five->geometry().bottom() + 1) << "the second row shows whole";
+    EXPECT_EQ(five->y(), four->y());
+    EXPECT_EQ(Main().height(), oneRow);
+    Main().insertToolBarBreak(five); // and a drag below the other bar
+    settle();
+    EXPECT_EQ(Main().height(), twoRows);
 
     FloatToolBar(*five);
     settle();
     ASSERT_TRUE(five->isFloating());
     EXPECT_EQ(Main().height(), oneRow);
-    FloatToolBar(*Main().Bar().ToolBarOf(4));
+    FloatToolBar(*four);
     settle();
     EXPECT_EQ(Main().height(), menuOnly);
 }
