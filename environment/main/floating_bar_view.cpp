@@ -4,22 +4,22 @@
 #include <QAction>
 #include <QIcon>
 #include <QImageReader>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
 #include <QToolBar>
 
-#include <algorithm>
-
 #include "environment/main/key_codes.h"
 
 namespace kq {
 
+// Read whole: a file that only begins like a picture shows none.
 bool ButtonPictureLoads(const std::string& fileName) {
     if (fileName.empty()) return false;
     QImageReader reader(Q(fileName));
-    return reader.canRead();
+    return !reader.read().isNull();
 }
 
 TQtFloatingBar::TQtFloatingBar(QMainWindow& window, TCodeRunner runner)
@@ -161,6 +161,9 @@ void TQtFloatingBar::RebuildSpeedBars() {
             bar->setFloatable(true);
             bar->setMovable(true);
             bar->toggleViewAction()->setVisible(false);
+            // A new speed bar takes a row of its own below the bars there are, as a band placed at
+            // the bottom of the bar area does.
+            if (!ToolBars_.empty() || !kept.empty()) Window_.addToolBarBreak(Qt::TopToolBarArea);
             Window_.addToolBar(Qt::TopToolBarArea, bar);
         }
         ToolBars_.erase(model.Number);
@@ -191,12 +194,12 @@ QToolBar* TQtFloatingBar::ToolBarOf(int number) const {
     return found != ToolBars_.end() ? found->second.data() : nullptr;
 }
 
+// The rows of docked speed bars as the window's layout stacks them (one or more, as the modeller
+// arranged them), without the floating ones.
 int TQtFloatingBar::Height() const {
     const int menuHeight = Window_.menuBar()->isVisibleTo(&Window_) ? Window_.menuBar()->sizeHint().height() : 0;
-    int barRow = 0; // docked speed bars share one row
-    for (const auto& [number, bar] : ToolBars_)
-        if (bar && bar->isVisibleTo(&Window_) && !bar->isFloating()) barRow = std::max(barRow, bar->sizeHint().height());
-    return menuHeight + barRow;
+    const QLayout* layout = Window_.layout();
+    return menuHeight + (layout != nullptr ? layout->minimumSize().height() : 0);
 }
 
 QMenu* TQtFloatingBar::NewSpeedBarMenu(QWidget* parent, std::function<void()> toggled) {

@@ -27,7 +27,7 @@ public:
     TQtFloatingBar(const TQtFloatingBar&) = delete;
     TQtFloatingBar& operator=(const TQtFloatingBar&) = delete;
 
-    // The menu bar and the visible speed bars, in pixels.
+    // The menu bar and the rows of docked speed bars, in pixels.
     int Height() const override;
     // A new context menu listing the speed bars, each checked while its bar is shown; Toggled runs
     // after an entry has shown or hidden its bar.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLayout>
@@ -146,6 +147,16 @@ void TformMain::closeEvent(QCloseEvent* event) {
     }
     event->accept();
     RequestTerminate();
+}
+
+// The window's layout has taken in the change by now, so the bar area reads its new height. A bar
+// area grown by a row has already pushed the window past its greatest height.
+bool TformMain::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::LayoutRequest && Bar_ && height() >= maximumHeight() &&
+        std::max(Bar_->Height(), 1) != height())
+        UpdateMainFormHeight();
+    return handled;
 }
 
 // After a speed bar was shown or hidden from the menu, a window at its fitted height is fitted again.

@@ -42,6 +42,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A window at its fitted height fits its bar area again when that changes under the modeller's
+    // hands: a speed bar floated off, docked again or moved to another row.
+    bool event(QEvent* event) override;
 
 private:
     void WaitUntilExposed();

@@ -46,7 +46,6 @@ namespace {
 constexpr int kDefaultsQuestion = 3771, kBrowseTitle = 3772;
 constexpr int kMaxTabStops = 12, kMaxUndoLimit = 99999, kMaxCompletionMinimum = 32;
 constexpr int kMaxCompletionDelay = 1500, kCompletionTick = 500, kMaxPanSpeed = 99999;
-constexpr std::size_t kDriveRootLength = 4;
 constexpr int kListedSerialPorts = 8; // always listed; ports with a device of their own come after
 
 const char* const kFilters[] = {"Linear", "Bilinear"};
@@ -858,13 +857,20 @@ void TformOptions::cmdDefaultsClick() {
     if (Environment().AskConfirmation(GetLangText(kDefaultsQuestion), TQuestionButtons::YesNo) != TAnswer::Yes) return;
     SetDefaultPreferences(Prefs_);
     InitForm();
+    // The scheme list shows the default scheme now, and the working scheme is that one as stored: Ok
+    // writes the working scheme under the name shown, which must not receive the colours of the
+    // scheme in use before.
+    WorkingScheme_ = LoadAppearanceScheme(Settings_, Prefs_.CurrentScheme);
+    ShowSelectedItem();
     FillSerialPorts(true);
 }
 
 void TformOptions::cmdBrowseWorkDirectoryClick() {
     std::string folder = Environment().BrowseForFolder(GetLangText(kBrowseTitle));
     if (folder.empty()) return;
-    if (folder.size() >= kDriveRootLength && !folder.ends_with('/')) folder += '/';
+    // File names are joined to the work folder as they stand. Every folder gets its closing slash, a
+    // short one ("/ab") too: the only folder that has one already is the root, as a drive root has.
+    if (!folder.ends_with('/')) folder += '/';
     Fields_.at("Work folder")->setText(Q(folder));
 }
 

@@ -5,11 +5,13 @@
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QHideEvent>
 #include <QLayout>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QShowEvent>
 #include <QStringList>
 #include <QToolBar>
 #include <QToolTip>
@@ -308,6 +310,8 @@ void TGanttView::mouseMoveEvent(QMouseEvent* event) {
 void TGanttView::mouseReleaseEvent(QMouseEvent* event) {
     if (Chart_.FDrag && event->button() == Qt::LeftButton) {
         Chart_.EndDrag();
+        setCursor(Qt::PointingHandCursor);
+        if (!rect().contains(event->position().toPoint())) RemoveHighlight(); // the hint timer's check
         update();
         return;
     }
@@ -344,11 +348,15 @@ void TGanttView::EndZoomPress(const QPoint& end) {
     if (leftUp) Chart_.AnimatedZoom = false;
 }
 
-void TGanttView::leaveEvent(QEvent*) {
-    if (Chart_.FDrag || Highlighted < 0) return;
+void TGanttView::RemoveHighlight() {
+    if (Highlighted < 0) return;
     Highlighted = -1;
     QToolTip::hideText();
     update();
+}
+
+void TGanttView::leaveEvent(QEvent*) {
+    if (!Chart_.FDrag) RemoveHighlight();
 }
 
 void TGanttView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -496,6 +504,39 @@ QMenu* TGanttWindow::createPopupMenu() {
         connect(item, &QAction::toggled, bar, &QToolBar::setVisible);
     }
     return menu;
+}
+
+void TGanttWindow::HideFloatingBars() {
+    for (QToolBar* bar : findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
+        if (bar->isFloating() && bar->isVisible()) {
+            bar->hide();
+            FloatingBarsAway_.emplace_back(bar);
+        }
+}
+
+void TGanttWindow::ShowFloatingBars() {
+    for (const QPointer<QToolBar>& bar : FloatingBarsAway_)
+        if (bar) bar->show();
+    FloatingBarsAway_.clear();
+}
+
+void TGanttWindow::hideEvent(QHideEvent* event) {
+    QMainWindow::hideEvent(event);
+    HideFloatingBars();
+}
+
+void TGanttWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!isMinimized()) ShowFloatingBars();
+}
+
+void TGanttWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) return;
+    if (isMinimized())
+        HideFloatingBars();
+    else if (isVisible())
+        ShowFloatingBars();
 }
 
 // A bar floated off is a window of its own, which passes no right click on to this one.

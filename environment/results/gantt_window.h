@@ -5,12 +5,14 @@
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 #include <QToolBar>
 #include <QWidget>
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "kernel/documents/gantt_chart.h"
 #include "kernel/documents/gantt_drag.h"
@@ -57,6 +59,8 @@ public:
 
 private:
     void ShowDragCursor();
+    // The highlight of the sequence under the mouse goes, with its hint.
+    void RemoveHighlight();
     void EndZoomPress(const QPoint& end);
     TGanttScreen Screen() const;
     TGanttChart& Chart_;
@@ -82,7 +86,16 @@ public:
     // The tool bars' menu: "Toolbar" and "Zoom", each ticked while its bar shows.
     QMenu* createPopupMenu() override;
 
+protected:
+    // Tool bars floated off the window go while it is hidden or minimised; those that showed come
+    // back with it.
+    void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
+    void HideFloatingBars();
+    void ShowFloatingBars();
     // Image: the action's image in the chart tool bar's list, none when -1.
     QAction* AddAction(QWidget* bar, const char* text, bool checkable, std::function<void(bool)> handler,
                        int image = -1);
@@ -96,6 +109,7 @@ private:
     QMenu* ChartMenu_;
     QToolBar *ToolBar_, *ZoomBar_;
     std::unique_ptr<TViewPortForm> ViewPort_;
+    std::vector<QPointer<QToolBar>> FloatingBarsAway_; // hidden with the window, shown with it again
     bool RefreshPending_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "kernel/base/general_routines.h"
+#include "kernel/settings/paths.h"
 
 namespace kq {
 
@@ -240,12 +241,14 @@ bool TFloatingBarModel::HideSpeedBar(int number) {
     return true;
 }
 
+// The picture's name may be written as on Windows ("\" between folders, letters in another case).
 bool TFloatingBarModel::ShowButton(int number, int position, const std::string& code, const std::string& hint,
                                    const std::string& imageFile) {
     const bool existed = IndexOf(number) >= 0;
     const int index = Ensure(number);
     if (position < 0) return false;
-    if (!ImageCheck_(imageFile)) {
+    const std::string picture = ResolvePath(imageFile);
+    if (!ImageCheck_(picture)) {
         if (!existed) {
             Bars_.erase(Bars_.begin() + index);
             RebuildSpeedBarMenu();
@@ -258,7 +261,7 @@ bool TFloatingBarModel::ShowButton(int number, int position, const std::string& 
         position = static_cast<int>(buttons.size()) + 1;
     }
     if (position == 0) position = static_cast<int>(buttons.size()) + 1;
-    buttons.insert(buttons.begin() + (position - 1), TSpeedButton{false, true, code, hint, imageFile});
+    buttons.insert(buttons.begin() + (position - 1), TSpeedButton{false, true, code, hint, picture});
     RebuildSpeedBarMenu();
     NotifyChanged();
     return true;

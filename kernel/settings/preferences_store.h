@@ -29,7 +29,9 @@ struct TSavedPreferences {
 };
 
 // Stores every value of Prefs and Scheme under Prefs' current scheme name; the mail password, when
-// it was set in this run, goes to the secret store only.
+// it was set in this run, goes to the secret store only. The scheme goes with the other values so
+// that the next start shows the colours, fonts and sizes that were confirmed, not the ones stored
+// before; Scheme must be the one stored under that name, as loaded and then edited.
 TSavedPreferences SavePreferences(SettingsServices& settings, const TPreferences& prefs, const TAppScheme& scheme);
 
 // The number of the language catalogue that start-up loads: "Application Language" under

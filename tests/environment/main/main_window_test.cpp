@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "kernel/simulation/application.h"
+#include "tests/environment/tool_bar_drag.h"
 #include "tests/environment/window_script_fixture.h"
 
 namespace kq {
@@ -112,6 +113,34 @@ TEST_F(MainWindowTest, SpeedBarsShowImagesSeparatorsAndHints) {
     EXPECT_FALSE(Main().Bar().ToolBarOf(2)->isVisibleTo(&Main()));
 }
 
+// A button's picture is found as other files of scripts written on Windows are ("\" between folders,
+// letters in another case); one that does not load, missing or damaged, adds no button and leaves no
+// new speed bar.
+TEST_F(MainWindowTest, ButtonPicturesAreFoundAsWrittenOnWindowsAndMustLoad) {
+    std::filesystem::create_directories(Folder / "Icons");
+    WritePicture((Folder / "Icons" / "Open.bmp").string());
+    std::ofstream(Folder / "damaged.bmp", std::ios::binary) << "BM and no picture";
+    const struct {
+        std::string Picture;
+        bool Added;
+    } cases[] = {
+        {Folder.string() + "\\icons\\OPEN.BMP", true},
+        {(Folder / "missing.bmp").string(), false},
+        {(Folder / "damaged.bmp").string(), false},
+    };
+    Run("NewMenu([Pictures])");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Picture);
+        Run("ShowButton(3, 0, [], [Open], [" + c.Picture + "])");
+        QToolBar* bar = Main().Bar().ToolBarOf(3);
+        ASSERT_EQ(bar != nullptr, c.Added);
+        if (!c.Added) continue;
+        ASSERT_EQ(bar->actions().size(), 1);
+        EXPECT_FALSE(bar->actions()[0]->icon().pixmap(16, 16).isNull());
+        Run("NewMenu([Pictures])");
+    }
+}
+
 // A speed bar shown or hidden from the speed-bar menu re-fits a window at its fitted height (its
 // height is its greatest); a window that is not keeps its height.
 TEST_F(MainWindowTest, TheSpeedBarMenuRefitsAWindowAtItsFittedHeight) {
@@ -136,6 +165,47 @@ TEST_F(MainWindowTest, TheSpeedBarMenuRefitsAWindowAtItsFittedHeight) {
     Main().setMaximumHeight(withBar + 40); // no longer at its fitted height
     toggleFromMenu();
     EXPECT_EQ(Main().height(), withBar);
+}
+
+// A speed bar made takes a row of its own below the bars there are, as a band placed at the bottom
+// of the bar area does. The window follows the rows as the modeller moves the bars (into one row,
+// back to rows of their own, floated off): every docked bar whole, no empty band where a bar was.
+TEST_F(MainWindowTest, SpeedBarsTakeRowsOfTheirOwnAndTheWindowFollowsTheRows) {
+    Run("NewMenu([Bars])");
+    Run("AddMenu([&File], [], [])");
+    Run("ShowButton(4, 0, [], [Four], [" + picture_ + "])");
+    Run("HideSpeedBar(4)");
+    const int menuOnly = Main().height();
+    Run("ShowSpeedBar(4, [Tools])");
+    const int oneRow = Main().height();
+    ASSERT_GT(oneRow, menuOnly);
+    Run("ShowButton(5, 0, [], [Five], [" + picture_ + "])");
+    Run("ShowSpeedBar(5, [More])");
+    QToolBar* four = Main().Bar().ToolBarOf(4);
+    QToolBar* five = Main().Bar().ToolBarOf(5);
+    EXPECT_GT(five->y(), four->y());
+    EXPECT_EQ(Main().height(), five->geometry().bottom() + 1) << "both rows show whole";
+    const int twoRows = Main().height();
+    auto settle = [] {
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+    };
+
+    Main().removeToolBarBreak(five); // where a drag into the row above puts it
+    settle();
+    EXPECT_EQ(five->y(), four->y());
+    EXPECT_EQ(Main().height(), oneRow);
+    Main().insertToolBarBreak(five); // and a drag below the other bar
+    settle();
+    EXPECT_EQ(Main().height(), twoRows);
+
+    FloatToolBar(*five);
+    settle();
+    ASSERT_TRUE(five->isFloating());
+    EXPECT_EQ(Main().height(), oneRow);
+    FloatToolBar(*four);
+    settle();
+    EXPECT_EQ(Main().height(), menuOnly);
 }
 
 // Every item added with a shortcut text answers its shortcut in the main window: a top-level item

@@ -187,6 +187,28 @@ TEST_F(OptionsDialogTest, SchemesAreNeverSavedUnderAnotherName) {
     EXPECT_NE(Dialog->WorkingScheme()[0].Color1, 0x102030);
 }
 
+// Defaults selects the scheme "Default" and works on its stored values from then on: Ok stores the
+// scheme shown under its own name, never the colours of the scheme in use before under "Default".
+TEST_F(OptionsDialogTest, DefaultsThenOkKeepsTheStoredDefaultScheme) {
+    const std::int32_t stored = LoadAppearanceScheme(*Store, "Default")[0].Color1;
+    Env->Inputs = {"Night"};
+    Dialog->cmdNewClick();
+    Dialog->AppearanceItems()->setCurrentRow(0); // Editor -> Background
+    Dialog->SetItemColor(0, 0x102030);
+    Dialog->cmdOkClick();
+    ASSERT_EQ(LoadAppearanceScheme(*Store, "Night")[0].Color1, 0x102030);
+
+    Dialog->show();
+    Env->Answers = {TAnswer::Yes};
+    Dialog->cmdDefaultsClick();
+    EXPECT_EQ(Dialog->Schemes()->currentText(), "Default");
+    EXPECT_EQ(Dialog->WorkingScheme()[0].Color1, stored);
+    Dialog->cmdOkClick();
+    EXPECT_EQ(Prefs.Editor.BackgroundColor, stored);
+    EXPECT_EQ(LoadAppearanceScheme(*Store, "Default")[0].Color1, stored);
+    EXPECT_EQ(LoadAppearanceScheme(*Store, "Night")[0].Color1, 0x102030);
+}
+
 TEST_F(OptionsDialogTest, ThePreviewColoursTheSampleWithTheWorkingScheme) {
     TQ7ScriptEditor& preview = Dialog->Preview().Editor();
     const QTextBlock comment = preview.document()->findBlockByNumber(3);
@@ -244,11 +266,17 @@ TEST_F(OptionsDialogTest, EveryNodeOfTheTreeShowsThePagePicture) {
         EXPECT_EQ((*item)->icon(0).pixmap(16, 16).toImage(), page) << (*item)->text(0).toStdString();
 }
 
+// File names are joined to the work folder as they stand, so every folder chosen ends with a slash,
+// a short one such as "/ab" too; the root already does.
 TEST_F(OptionsDialogTest, ThePasswordIsMaskedAndTheWorkFolderEndsWithASlash) {
     EXPECT_EQ(Dialog->Field("Password")->echoMode(), QLineEdit::Password);
-    Env->Folder = "/home/modeller/models";
-    Dialog->cmdBrowseWorkDirectoryClick();
-    EXPECT_EQ(Dialog->Field("Work folder")->text(), "/home/modeller/models/");
+    const std::pair<const char*, const char*> folders[] = {
+        {"/home/modeller/models", "/home/modeller/models/"}, {"/ab", "/ab/"}, {"/srv/", "/srv/"}, {"/", "/"}};
+    for (const auto& [chosen, taken] : folders) {
+        Env->Folder = chosen;
+        Dialog->cmdBrowseWorkDirectoryClick();
+        EXPECT_EQ(Dialog->Field("Work folder")->text(), taken) << chosen;
+    }
 }
 
 // The captions of the dialog and its labels are the catalogue's texts of their tags.

@@ -16,6 +16,7 @@
 #include "environment/results/chart_toolbar_icons.h"
 #include "environment/results/gantt_window.h"
 #include "tests/environment/results/result_windows_fixture.h"
+#include "tests/environment/tool_bar_drag.h"
 
 namespace kq {
 namespace {
@@ -112,6 +113,26 @@ TEST_F(GanttWindowTest, BlockedJobsAndLockedChartsShowTheNoDropCursorWhileDraggi
         EXPECT_EQ(view->cursor().shape(), c.Shape) << c.Job << " locked " << c.Locked;
         Mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
     }
+}
+
+// A released drag shows the hand over its job again, whatever the drag showed; released outside the
+// chart it takes the highlight off the job's sequence, as the mouse leaving the chart does.
+TEST_F(GanttWindowTest, ReleasingADragShowsTheHandAndTakesTheHighlightOffOutside) {
+    chart.AddJob(1, 1, 90, 120, "d"); // b now lies between a and d: blocked
+    const QPointF at = Centre(0, 1);
+    Mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+    ASSERT_EQ(view->Highlighted, 0);
+    Mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    ASSERT_EQ(view->cursor().shape(), Qt::ForbiddenCursor);
+    Mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(view->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(view->Highlighted, 0) << "still over the job";
+
+    const QPointF outside(-20, -20);
+    Mouse(QEvent::MouseButtonPress, Centre(0, 0), Qt::LeftButton, Qt::LeftButton);
+    Mouse(QEvent::MouseMove, outside, Qt::NoButton, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, outside, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(view->Highlighted, -1);
 }
 
 TEST_F(GanttWindowTest, ARubberBandZoomsAndAnUpLeftDragUndoesIt) {
@@ -282,6 +303,40 @@ TEST_F(GanttWindowTest, TheToolBarsMenuOpensOnAToolBarFloatedOff) {
         for (QAction* item : menu->actions()) items << item->text();
         EXPECT_EQ(items, QStringList({"Toolbar", "Zoom"}));
         menu->close();
+    }
+    window.hide();
+}
+
+// Tool bars floated off the window go while it is hidden or minimised and those that showed come
+// back with it; one the modeller hid (from the tool bars' menu) stays hidden.
+TEST_F(GanttWindowTest, FloatingToolBarsGoAndComeBackWithTheWindow) {
+    TGanttWindow& window = host.Window();
+    window.show();
+    QToolBar *tools = nullptr, *zoom = nullptr;
+    for (QToolBar* bar : window.findChildren<QToolBar*>())
+        (bar->windowTitle() == "Gantt Chart - Toolbar" ? tools : bar->windowTitle() == "Gantt Chart - Zoom" ? zoom
+                                                                                                            : bar) = bar;
+    ASSERT_TRUE(tools && zoom);
+    zoom->show();
+    FloatToolBar(*tools);
+    FloatToolBar(*zoom);
+    ASSERT_TRUE(tools->isFloating() && zoom->isFloating());
+    zoom->hide();
+    const struct {
+        const char* Way;
+        void (QWidget::*Away)();
+        void (QWidget::*Back)();
+    } ways[] = {{"hidden", &QWidget::hide, &QWidget::show}, {"minimised", &QWidget::showMinimized, &QWidget::showNormal}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Way);
+        (window.*way.Away)();
+        QApplication::processEvents();
+        EXPECT_FALSE(tools->isVisible());
+        EXPECT_FALSE(zoom->isVisible());
+        (window.*way.Back)();
+        QApplication::processEvents();
+        EXPECT_TRUE(tools->isVisible());
+        EXPECT_FALSE(zoom->isVisible());
     }
     window.hide();
 }
