@@ -112,11 +112,4 @@ void PrintBitmapFitted(const TBitmap& bitmap) {
     job->EndDoc();
 }
 
-void UpdateMainFormHeight() {
-    MainWindow& main = Environment().Main();
-    main.SetMaxHeight(0);
-    main.SetHeight(main.Bar().Height() + main.FrameHeight());
-    main.SetMaxHeight(main.Height());
-}
-
 } // namespace kq

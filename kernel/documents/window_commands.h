@@ -33,8 +33,4 @@ void WindowCommand(int command, double x, double y, double& result);
 // empty bitmap or page.
 void PrintBitmapFitted(const TBitmap& bitmap);
 
-// Height of the main window := its bar's height plus its frame allowance, and the window pinned to
-// that height.
-void UpdateMainFormHeight();
-
 } // namespace kq

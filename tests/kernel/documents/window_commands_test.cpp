@@ -216,17 +216,5 @@ TEST(WindowCommandHeadlessTest, PrintingSaysItIsNotAvailable) {
     EXPECT_EQ(lines, std::vector<std::string>{"Printing is not available without a display."});
 }
 
-TEST(MainFormHeightTest, HeightIsTheBarPlusTheFrame) {
-    auto previous = InstallEnvironmentServices(nullptr);
-    MainWindow& main = Environment().Main();
-    main.SetFrameHeight(38);
-    main.SetHeight(600);
-    main.SetMaxHeight(10);
-    UpdateMainFormHeight();
-    EXPECT_EQ(main.Height(), main.Bar().Height() + 38);
-    EXPECT_EQ(main.MaxHeight(), main.Height());
-    InstallEnvironmentServices(std::move(previous));
-}
-
 } // namespace
 } // namespace kq
