@@ -35,10 +35,9 @@ std::string Fixed4(double value) { return FormatFixed(value, 4); }
 // inserts were all left out (the error tracer has a line for each).
 std::string LeftOutText(const TLeftOutPieces& leftOut) {
     constexpr std::size_t kListed = 20;
-    std::string text = "The import is done, but these pieces of the import script were left out: a text of the"
-                       " drawing could not be put into their code safely.\n";
+    std::string text = GetLangText(8523) + "\n";
     for (std::size_t i = 0; i < leftOut.size() && i < kListed; ++i) text += "\n" + leftOut[i];
-    if (leftOut.size() > kListed) text += "\n... and " + std::to_string(leftOut.size() - kListed) + " more.";
+    if (leftOut.size() > kListed) text += "\n" + LangTextWith(8524, {std::to_string(leftOut.size() - kListed)});
     return text;
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "kernel/base/lang_texts.h"
 #include "kernel/base/program_folder.h"
 #include "tests/importers/dxf_test_support.h"
 #include "tests/kernel/script/interpreter_fixture.h"
@@ -224,6 +225,35 @@ TEST_F(CadImportWizardTest, AnImportThatLeftAPieceOutFinishesOnce) {
     EXPECT_FALSE(wizard.Next());
     EXPECT_EQ(lines, std::vector<std::string>{"wall 0"});
     EXPECT_TRUE(prompts.Take().empty());
+}
+
+// The sentence over the pieces left out and the count of those past the first 20 are texts of the
+// language catalogue, as the wizard's other messages are.
+TEST_F(CadImportWizardTest, TheListOfLeftOutPiecesIsInTheCataloguesLanguage) {
+    TCadImportWizard wizard(prompts, folder.Path.string());
+    AddScript("doors", "{Doors}\n{{block:regex:.}}\n{each door}\ntrace([door <block name>])\n");
+    ASSERT_TRUE(wizard.Next());
+    wizard.SelectedScript = 0;
+    const Pairs block = {{"0", "BLOCK"}, {"2", "DO]OR"}, {"70", "0"}, {"10", "0"}, {"20", "0"},
+                         {"0", "LINE"},  {"8", "0"},     {"10", "0"}, {"20", "0"}, {"11", "10"}, {"21", "0"},
+                         {"0", "ENDBLK"}};
+    Pairs inserts;
+    for (int i = 0; i < 22; ++i)
+        inserts.insert(inserts.end(), {{"0", "INSERT"}, {"8", "L1"}, {"2", "DO]OR"}, {"10", std::to_string(4 * i)}, {"20", "10"}});
+    Pairs header = dxf::test::Extents("100", "100");
+    header.insert(header.end(), {{"9", "$INSUNITS"}, {"70", "6"}});
+    wizard.FileName = folder.Write("doors.dxf", dxf::test::Drawing(inserts, header, block));
+    ASSERT_TRUE(wizard.Next()) << ::testing::PrintToString(prompts.Messages);
+    ASSERT_TRUE(wizard.Next());
+    prompts.Take();
+    ASSERT_TRUE(LoadLanguageCatalogue(folder.Write("other.lang", "8523\tLeft out:\n8524\t%s more left out\n")));
+    EXPECT_TRUE(wizard.Next());
+    ASSERT_TRUE(LoadLanguageModule(kDefaultLanguage));
+    const std::vector<std::string> messages = prompts.Take();
+    ASSERT_EQ(messages.size(), 1u);
+    std::string expected = "error: Left out:\n";
+    for (int i = 1; i <= 20; ++i) expected += "\nregex:.  DO]OR #" + std::to_string(i) + ": <block name>";
+    EXPECT_EQ(messages[0], expected + "\n2 more left out");
 }
 
 } // namespace
