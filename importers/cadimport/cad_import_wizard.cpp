@@ -5,8 +5,6 @@
 
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/number_text.h"
-#include "kernel/services/environment_services.h"
-#include "kernel/services/service_registry.h"
 
 namespace kq::cadimport {
 
@@ -122,9 +120,7 @@ bool TCadImportWizard::LoadDrawing() {
         }
         Drawing_->SetProgressProc(DxfLoadProgress);
     }
-    Environment().SetStatusLine(GetLangText(8547) + " " + std::filesystem::path(FileName).filename().string() + "...");
-    const std::int32_t code = Drawing_->LoadFromFile(FileName.c_str());
-    Environment().SetStatusLine("");
+    const std::int32_t code = LoadDrawingFile(Drawing_.Get(), FileName);
     if (code != 0) {
         Prompts_.ShowError(DxfLibraryErrorText(code, Drawing_.Get()));
         return false;

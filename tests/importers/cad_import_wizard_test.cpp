@@ -7,6 +7,7 @@
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/program_folder.h"
 #include "tests/importers/dxf_test_support.h"
+#include "tests/importers/status_window_recorder.h"
 #include "tests/kernel/script/interpreter_fixture.h"
 
 namespace kq::cadimport {
@@ -121,6 +122,24 @@ TEST_F(CadImportWizardTest, FilePageChecksScriptAndDrawing) {
     EXPECT_EQ(wizard.Elements[2].KindCaption, GetLangText(8559));
     EXPECT_EQ(wizard.Elements[2].Count, "2");
     EXPECT_EQ(wizard.Elements[2].Routine, "-");
+}
+
+// The status window shows "Loading" and the load's progress while the drawing loads, and the
+// import's progress while it runs.
+TEST_F(CadImportWizardTest, TheStatusWindowShowsTheLoadAndTheImport) {
+    const test::TRecordedStatusWindow status;
+    TCadImportWizard wizard(prompts, folder.Path.string());
+    ToRoutines(wizard);
+    EXPECT_EQ(status->Lines, (std::vector<std::string>{"shown: " + GetLangText(8547) + " plan.DXF...", "shown: "}));
+    EXPECT_FALSE(status->Shown);
+    ASSERT_TRUE(wizard.Next());
+    status->Lines.clear();
+    ASSERT_TRUE(wizard.Next());
+    ASSERT_TRUE(wizard.Finished());
+    ASSERT_FALSE(status->Lines.empty());
+    for (const std::string& line : status->Lines) EXPECT_EQ(line.rfind("shown: ", 0), 0u) << line;
+    EXPECT_EQ(status->Shows, 2);
+    EXPECT_FALSE(status->Shown);
 }
 
 TEST_F(CadImportWizardTest, RoutinesAreAssignedToElementsOfOneKind) {
