@@ -5,6 +5,8 @@
 
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/number_text.h"
+#include "kernel/base/text_routines.h"
+#include "kernel/settings/paths.h"
 
 namespace kq::cadimport {
 
@@ -13,12 +15,7 @@ namespace {
 constexpr double kMetresPerUnit[] = {0.001, 0.01, 0.1, 1, 10, 100, 1000};
 constexpr int kMetres = 3;
 
-bool EndsWithDxf(const std::string& name) {
-    if (name.size() < 4) return false;
-    std::string end = name.substr(name.size() - 4);
-    for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    return end == ".dxf";
-}
+bool EndsWithDxf(std::string_view name) { return name.size() >= 4 && SameTextAscii(name.substr(name.size() - 4), ".dxf"); }
 
 bool ReadNumberText(const std::string& text, double& value) {
     long double number = 0;
@@ -69,7 +66,7 @@ bool TCadImportWizard::NextFromWelcome() {
         std::vector<std::filesystem::path> files;
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(ScriptFolder(), error))
-            if (entry.path().extension() == ".cis") files.push_back(entry.path());
+            if (SameTextAscii(entry.path().extension().string(), ".cis")) files.push_back(entry.path());
         std::sort(files.begin(), files.end());
         Scripts.clear();
         for (const auto& file : files) Scripts.push_back({file.stem().string(), ReadCisDescription(file.string())});
@@ -94,7 +91,9 @@ bool TCadImportWizard::NextFromFiles() {
         return false;
     }
     Script_.reset();
-    const std::string path = (std::filesystem::path(ScriptFolder()) / (Scripts[SelectedScript].Name + ".cis")).string();
+    // The file of the entry, whatever the case of its extension.
+    const std::string path =
+        ResolvePath((std::filesystem::path(ScriptFolder()) / (Scripts[SelectedScript].Name + ".cis")).string());
     if (!std::filesystem::is_regular_file(path, error)) {
         Prompts_.ShowError(path + " " + GetLangText(8551));
         return false;

@@ -88,6 +88,21 @@ TEST_F(CadImportWizardTest, WelcomePageNeedsImportScripts) {
     EXPECT_EQ(wizard.Scripts[0].Description, "Walls and doors");
 }
 
+// A script copied from Windows with its extension in capitals is listed and used, as the script
+// folder of Windows, which ignores case, showed it.
+TEST_F(CadImportWizardTest, ScriptsWithTheExtensionInCapitalsAreListedAndRead) {
+    folder.Write("CAD/Import Scripts/Walls.CIS", "{Walls}\n{{layer:L1}}\n{the walls}\ntrace([wall <layer name>])\n");
+    folder.Write("CAD/Import Scripts/notes.txt", "{not a script}\n");
+    TCadImportWizard wizard(prompts, folder.Path.string());
+    ASSERT_TRUE(wizard.Next()) << ::testing::PrintToString(prompts.Messages);
+    ASSERT_EQ(wizard.Scripts.size(), 1u);
+    EXPECT_EQ(wizard.Scripts[0].Name, "Walls");
+    wizard.SelectedScript = 0;
+    wizard.FileName = Plan("plan.dxf");
+    ASSERT_TRUE(wizard.Next()) << ::testing::PrintToString(prompts.Messages);
+    EXPECT_EQ(wizard.Elements[1].Routine, "the walls");
+}
+
 // The build lays the example import scripts beside the program, where the wizard looks for them.
 TEST_F(CadImportWizardTest, TheProgramFolderHoldsTheExampleImportScripts) {
     TCadImportWizard wizard(prompts, ProgramFolder());
