@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <tuple>
@@ -67,8 +68,8 @@ int ResolveHostAddress(const std::string& name, in_addr& address) {
     return 0;
 }
 
-// A receive that ran into the link time-out on a blocking socket is a time-out, not a "would block".
-int ReceiveError(bool nonBlocking) {
+// A call that ran into the link time-out on a blocking socket is a time-out, not a "would block".
+int CallError(bool nonBlocking) {
     const int error = LastError();
     return error == kWinsockWouldBlock && !nonBlocking ? kWinsockTimedOut : error;
 }
@@ -239,9 +240,22 @@ int TSocketCore::Connect(const std::string& host, int port, int localPort) {
     return ConnectWithTimeout(address);
 }
 
+// A blocking socket hands over the whole text, as a blocking Winsock send does, within the link
+// time-out: a send that the time-out cuts short answers 10060. A non-blocking socket sends what the
+// system takes at once.
+int TSocketCore::SendOnConnection(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(LinkTimeoutSeconds());
+    std::size_t sent = 0;
+    do {
+        const ssize_t count = send(Handle_, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+        if (count < 0) return CallError(NonBlocking_);
+        sent += static_cast<std::size_t>(count);
+    } while (sent < text.size() && !NonBlocking_ && std::chrono::steady_clock::now() < deadline);
+    return sent == text.size() || NonBlocking_ ? 0 : kWinsockTimedOut;
+}
+
 int TSocketCore::SendText(const std::string& text, const std::string& host, int port) {
-    if (host.empty())
-        return send(Handle_, text.data(), text.size(), MSG_NOSIGNAL) >= 0 ? 0 : LastError();
+    if (host.empty()) return SendOnConnection(text);
     if (Config_.SocketType != 2) return kSocketNotDatagram;
     sockaddr_in address{};
     if (int error = MakeSocketAddress(host, port, address)) return error;
@@ -261,7 +275,7 @@ int TSocketCore::ReceiveText(std::string& text, int maxLength) {
     }
     if (received < 0) {
         text.clear();
-        return ReceiveError(NonBlocking_);
+        return CallError(NonBlocking_);
     }
     text.resize(static_cast<std::size_t>(received));
     return 0;
