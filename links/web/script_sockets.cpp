@@ -244,14 +244,20 @@ int TSocketCore::Connect(const std::string& host, int port, int localPort) {
 // time-out: a send that the time-out cuts short answers 10060. A non-blocking socket sends what the
 // system takes at once.
 int TSocketCore::SendOnConnection(const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(LinkTimeoutSeconds());
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(LinkTimeoutSeconds());
     std::size_t sent = 0;
-    do {
-        const ssize_t count = send(Handle_, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+    int flags = MSG_NOSIGNAL; // the first call waits as long as the socket's own time-out lets it
+    for (;;) {
+        const ssize_t count = send(Handle_, text.data() + sent, text.size() - sent, flags);
         if (count < 0) return CallError(NonBlocking_);
         sent += static_cast<std::size_t>(count);
-    } while (sent < text.size() && !NonBlocking_ && std::chrono::steady_clock::now() < deadline);
-    return sent == text.size() || NonBlocking_ ? 0 : kWinsockTimedOut;
+        if (sent == text.size() || NonBlocking_) return 0;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd wait{Handle_, POLLOUT, 0};
+        if (left <= 0 || poll(&wait, 1, static_cast<int>(left)) <= 0) return kWinsockTimedOut;
+        flags = MSG_NOSIGNAL | MSG_DONTWAIT;
+    }
 }
 
 int TSocketCore::SendText(const std::string& text, const std::string& host, int port) {

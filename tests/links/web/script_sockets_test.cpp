@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "kernel/services/headless_settings_services.h"
 #include "kernel/services/service_registry.h"
@@ -137,19 +138,34 @@ TEST(ScriptSocket, CallsAfterDisconnectAnswerNotASocket) {
     EXPECT_EQ(socket.SetReceiveBufferSize(4096), 10038);
 }
 
-// A blocking send hands over the whole text or fails: to a peer that reads nothing it ends at the
-// link time-out with 10060, not with success for the part that went out.
-TEST(ScriptSocket, ABlockingSendThatTheTimeOutCutsShortFails) {
+// A blocking send hands over the whole text or fails: a peer that reads gets all of a text larger
+// than the system's buffers; to a peer that reads nothing the send ends at the link time-out with
+// 10060, not with success for the part that went out.
+TEST(ScriptSocket, ABlockingSendHandsOverTheWholeTextOrFails) {
     auto settings = std::make_unique<HeadlessSettingsServices>();
     settings->WriteValue("\\Internet", "Link Timeout", "1");
     auto previous = InstallSettingsServices(std::move(settings));
-    TPeer peer(SOCK_STREAM);
-    TSocketCore socket;
-    ASSERT_EQ(socket.SetProtocol(1), 0);
-    ASSERT_EQ(socket.Connect("127.0.0.1", peer.Port(), 0), 0);
-    const int accepted = peer.Accept();
-    EXPECT_EQ(socket.SendText(std::string(64 << 20, 'x'), "", 0), 10060);
-    close(accepted);
+    const std::string text(64 << 20, 'x');
+    for (const bool reading : {true, false}) {
+        TPeer peer(SOCK_STREAM);
+        TSocketCore socket;
+        ASSERT_EQ(socket.SetProtocol(1), 0);
+        ASSERT_EQ(socket.Connect("127.0.0.1", peer.Port(), 0), 0);
+        const int accepted = peer.Accept();
+        std::size_t received = 0;
+        std::thread reader([&] {
+            char buffer[65536];
+            for (ssize_t got; reading && (got = recv(accepted, buffer, sizeof buffer, 0)) > 0;)
+                received += static_cast<std::size_t>(got);
+        });
+        EXPECT_EQ(socket.SendText(text, "", 0), reading ? 0 : 10060) << reading;
+        socket.Disconnect();
+        reader.join();
+        if (reading) {
+            EXPECT_EQ(received, text.size());
+        }
+        close(accepted);
+    }
     InstallSettingsServices(std::move(previous));
 }
 
