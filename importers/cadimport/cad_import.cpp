@@ -406,7 +406,8 @@ void DxfLoadProgress(std::int32_t position, std::int32_t total) {
 
 std::int32_t LoadDrawingFile(IDxf* dxf, const std::string& fileName) {
     const TStatusWindowScope status;
-    Environment().SetStatusLine(GetLangText(8547) + " " + std::filesystem::path(fileName).filename().string() + "...");
+    Environment().SetStatusLine(GetLangText(8547) + " " +
+                                std::filesystem::path(fileName).filename().string() + "...");
     const std::int32_t code = dxf->LoadFromFile(fileName.c_str());
     Environment().SetStatusLine("");
     return code;

@@ -65,9 +65,9 @@ std::int32_t LoadDrawingFile(IDxf* dxf, const std::string& fileName);
 // inserts), or "<event section>: <placeholder>".
 using TLeftOutPieces = std::vector<std::string>;
 
-// Runs the import while the status window shows its progress. Every other piece runs when one is refused for a drawing text, so the run has
-// always imported; what it left out comes back, so that the caller learns that part of the model was
-// never made.
+// Runs the import while the status window shows its progress. Every other piece runs when one is
+// refused for a drawing text, so the run has always imported; what it left out comes back, so that
+// the caller learns that part of the model was never made.
 TLeftOutPieces ExecuteImport(IDxf* dxf, const TCIS& script, const TCadConversions& conversions,
                              const TCadImportSettings& settings);
 

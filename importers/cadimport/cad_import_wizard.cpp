@@ -15,7 +15,9 @@ namespace {
 constexpr double kMetresPerUnit[] = {0.001, 0.01, 0.1, 1, 10, 100, 1000};
 constexpr int kMetres = 3;
 
-bool EndsWithDxf(std::string_view name) { return name.size() >= 4 && SameTextAscii(name.substr(name.size() - 4), ".dxf"); }
+bool EndsWithDxf(std::string_view name) {
+    return name.size() >= 4 && SameTextAscii(name.substr(name.size() - 4), ".dxf");
+}
 
 bool ReadNumberText(const std::string& text, double& value) {
     long double number = 0;
@@ -32,7 +34,8 @@ std::string LeftOutText(const TLeftOutPieces& leftOut) {
     constexpr std::size_t kListed = 20;
     std::string text = GetLangText(8523) + "\n";
     for (std::size_t i = 0; i < leftOut.size() && i < kListed; ++i) text += "\n" + leftOut[i];
-    if (leftOut.size() > kListed) text += "\n" + LangTextWith(8524, {std::to_string(leftOut.size() - kListed)});
+    if (leftOut.size() > kListed)
+        text += "\n" + LangTextWith(8524, {std::to_string(leftOut.size() - kListed)});
     return text;
 }
 
@@ -92,8 +95,8 @@ bool TCadImportWizard::NextFromFiles() {
     }
     Script_.reset();
     // The file of the entry, whatever the case of its extension.
-    const std::string path =
-        ResolvePath((std::filesystem::path(ScriptFolder()) / (Scripts[SelectedScript].Name + ".cis")).string());
+    const std::string path = ResolvePath(
+        (std::filesystem::path(ScriptFolder()) / (Scripts[SelectedScript].Name + ".cis")).string());
     if (!std::filesystem::is_regular_file(path, error)) {
         Prompts_.ShowError(path + " " + GetLangText(8551));
         return false;

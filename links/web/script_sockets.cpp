@@ -253,7 +253,8 @@ int TSocketCore::SendOnConnection(const std::string& text) {
         if (count < 0) return CallError(NonBlocking_);
         sent += static_cast<std::size_t>(count);
         if (sent == text.size() || NonBlocking_) return 0;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         pollfd wait{Handle_, POLLOUT, 0};
         if (left <= 0 || poll(&wait, 1, static_cast<int>(left)) <= 0) return kWinsockTimedOut;
         flags = MSG_NOSIGNAL | MSG_DONTWAIT;

@@ -210,9 +210,11 @@ TEST_F(CadImportRun, ARunListsThePiecesItLeftOut) {
 // each: its lines and progress would otherwise go to no window.
 TEST_F(CadImportRun, TheStatusWindowShowsTheLoadAndTheImport) {
     const test::TRecordedStatusWindow status;
-    EXPECT_TRUE(Run(dxf::test::Drawing({}, dxf::test::Extents("100", "100")), "{{OnStartup}}\r\ntrace([x])\r\n"));
-    EXPECT_EQ(status->Lines, (std::vector<std::string>{"shown: " + GetLangText(8547) + " d.dxf...", "shown: ",
-                                                       "shown: " + GetLangText(8564) + " onstartup", "shown: "}));
+    EXPECT_TRUE(
+        Run(dxf::test::Drawing({}, dxf::test::Extents("100", "100")), "{{OnStartup}}\r\ntrace([x])\r\n"));
+    EXPECT_EQ(status->Lines,
+              (std::vector<std::string>{"shown: " + GetLangText(8547) + " d.dxf...",
+                                        "shown: ", "shown: " + GetLangText(8564) + " onstartup", "shown: "}));
     EXPECT_EQ(status->Shows, 2);
     EXPECT_FALSE(status->Shown);
 }

@@ -91,7 +91,8 @@ TEST_F(CadImportWizardTest, WelcomePageNeedsImportScripts) {
 // A script copied from Windows with its extension in capitals is listed and used, as the script
 // folder of Windows, which ignores case, showed it.
 TEST_F(CadImportWizardTest, ScriptsWithTheExtensionInCapitalsAreListedAndRead) {
-    folder.Write("CAD/Import Scripts/Walls.CIS", "{Walls}\n{{layer:L1}}\n{the walls}\ntrace([wall <layer name>])\n");
+    folder.Write("CAD/Import Scripts/Walls.CIS",
+                 "{Walls}\n{{layer:L1}}\n{the walls}\ntrace([wall <layer name>])\n");
     folder.Write("CAD/Import Scripts/notes.txt", "{not a script}\n");
     TCadImportWizard wizard(prompts, folder.Path.string());
     ASSERT_TRUE(wizard.Next()) << ::testing::PrintToString(prompts.Messages);
@@ -145,14 +146,16 @@ TEST_F(CadImportWizardTest, TheStatusWindowShowsTheLoadAndTheImport) {
     const test::TRecordedStatusWindow status;
     TCadImportWizard wizard(prompts, folder.Path.string());
     ToRoutines(wizard);
-    EXPECT_EQ(status->Lines, (std::vector<std::string>{"shown: " + GetLangText(8547) + " plan.DXF...", "shown: "}));
+    EXPECT_EQ(status->Lines,
+              (std::vector<std::string>{"shown: " + GetLangText(8547) + " plan.DXF...", "shown: "}));
     EXPECT_FALSE(status->Shown);
     ASSERT_TRUE(wizard.Next());
     status->Lines.clear();
     ASSERT_TRUE(wizard.Next());
     ASSERT_TRUE(wizard.Finished());
     ASSERT_FALSE(status->Lines.empty());
-    for (const std::string& line : status->Lines) EXPECT_EQ(line.rfind("shown: ", 0), 0u) << line;
+    for (const std::string& line : status->Lines)
+        EXPECT_EQ(line.rfind("shown: ", 0), 0u) << line;
     EXPECT_EQ(status->Shows, 2);
     EXPECT_FALSE(status->Shown);
 }
@@ -268,25 +271,29 @@ TEST_F(CadImportWizardTest, TheListOfLeftOutPiecesIsInTheCataloguesLanguage) {
     AddScript("doors", "{Doors}\n{{block:regex:.}}\n{each door}\ntrace([door <block name>])\n");
     ASSERT_TRUE(wizard.Next());
     wizard.SelectedScript = 0;
-    const Pairs block = {{"0", "BLOCK"}, {"2", "DO]OR"}, {"70", "0"}, {"10", "0"}, {"20", "0"},
-                         {"0", "LINE"},  {"8", "0"},     {"10", "0"}, {"20", "0"}, {"11", "10"}, {"21", "0"},
-                         {"0", "ENDBLK"}};
+    const Pairs block = {{"0", "BLOCK"}, {"2", "DO]OR"}, {"70", "0"}, {"10", "0"},
+                         {"20", "0"},    {"0", "LINE"},  {"8", "0"},  {"10", "0"},
+                         {"20", "0"},    {"11", "10"},   {"21", "0"}, {"0", "ENDBLK"}};
     Pairs inserts;
     for (int i = 0; i < 22; ++i)
-        inserts.insert(inserts.end(), {{"0", "INSERT"}, {"8", "L1"}, {"2", "DO]OR"}, {"10", std::to_string(4 * i)}, {"20", "10"}});
+        inserts.insert(
+            inserts.end(),
+            {{"0", "INSERT"}, {"8", "L1"}, {"2", "DO]OR"}, {"10", std::to_string(4 * i)}, {"20", "10"}});
     Pairs header = dxf::test::Extents("100", "100");
     header.insert(header.end(), {{"9", "$INSUNITS"}, {"70", "6"}});
     wizard.FileName = folder.Write("doors.dxf", dxf::test::Drawing(inserts, header, block));
     ASSERT_TRUE(wizard.Next()) << ::testing::PrintToString(prompts.Messages);
     ASSERT_TRUE(wizard.Next());
     prompts.Take();
-    ASSERT_TRUE(LoadLanguageCatalogue(folder.Write("other.lang", "8523\tLeft out:\n8524\t%s more left out\n")));
+    ASSERT_TRUE(
+        LoadLanguageCatalogue(folder.Write("other.lang", "8523\tLeft out:\n8524\t%s more left out\n")));
     EXPECT_TRUE(wizard.Next());
     ASSERT_TRUE(LoadLanguageModule(kDefaultLanguage));
     const std::vector<std::string> messages = prompts.Take();
     ASSERT_EQ(messages.size(), 1u);
     std::string expected = "error: Left out:\n";
-    for (int i = 1; i <= 20; ++i) expected += "\nregex:.  DO]OR #" + std::to_string(i) + ": <block name>";
+    for (int i = 1; i <= 20; ++i)
+        expected += "\nregex:.  DO]OR #" + std::to_string(i) + ": <block name>";
     EXPECT_EQ(messages[0], expected + "\n2 more left out");
 }
 

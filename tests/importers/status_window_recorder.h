@@ -18,7 +18,9 @@ public:
         ++Shows;
     }
     void HideStatusForm(bool) override { Shown = false; }
-    void SetStatusLine(const std::string& text) override { Lines.push_back((Shown ? "shown: " : "hidden: ") + text); }
+    void SetStatusLine(const std::string& text) override {
+        Lines.push_back((Shown ? "shown: " : "hidden: ") + text);
+    }
     bool Shown = false;
     int Shows = 0;
     std::vector<std::string> Lines;
