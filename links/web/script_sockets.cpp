@@ -9,7 +9,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -256,7 +258,8 @@ int TSocketCore::SendOnConnection(const std::string& text) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         pollfd wait{Handle_, POLLOUT, 0};
-        if (left <= 0 || poll(&wait, 1, static_cast<int>(left)) <= 0) return kWinsockTimedOut;
+        if (left <= 0 || poll(&wait, 1, static_cast<int>(std::min<long long>(left, INT_MAX))) <= 0)
+            return kWinsockTimedOut;
         flags = MSG_NOSIGNAL | MSG_DONTWAIT;
     }
 }
