@@ -47,6 +47,16 @@ std::string Lower(std::string text) {
     return text;
 }
 
+// The shared status window for the life of the object; a status window that was open before comes
+// back as it was.
+class TStatusWindowScope {
+public:
+    TStatusWindowScope() { Environment().ShowStatusForm(true); }
+    ~TStatusWindowScope() { Environment().HideStatusForm(true); }
+    TStatusWindowScope(const TStatusWindowScope&) = delete;
+    TStatusWindowScope& operator=(const TStatusWindowScope&) = delete;
+};
+
 void Report(const std::string& text) {
     if (gInterpreter)
         gInterpreter->ReportError(text);
@@ -394,8 +404,18 @@ void DxfLoadProgress(std::int32_t position, std::int32_t total) {
     Environment().SetStatusProgress(position);
 }
 
+std::int32_t LoadDrawingFile(IDxf* dxf, const std::string& fileName) {
+    const TStatusWindowScope status;
+    Environment().SetStatusLine(GetLangText(8547) + " " +
+                                std::filesystem::path(fileName).filename().string() + "...");
+    const std::int32_t code = dxf->LoadFromFile(fileName.c_str());
+    Environment().SetStatusLine("");
+    return code;
+}
+
 TLeftOutPieces ExecuteImport(IDxf* dxf, const TCIS& script, const TCadConversions& conversions,
                              const TCadImportSettings& settings) {
+    const TStatusWindowScope status;
     dxf::TDxfHeaderInfo header;
     dxf->GetHeaderInfo(header);
     TModelFrame frame;
@@ -421,10 +441,7 @@ bool RunCadImport(const std::string& fileName, const std::string& scriptName, bo
     }
     TCIS script(scriptName);
     dxf->SetProgressProc(DxfLoadProgress);
-    Environment().SetStatusLine(GetLangText(8547) + " " + std::filesystem::path(ResolvePath(fileName)).filename().string() +
-                                "...");
-    const std::int32_t code = dxf->LoadFromFile(ResolvePath(fileName).c_str());
-    Environment().SetStatusLine("");
+    const std::int32_t code = LoadDrawingFile(dxf.Get(), ResolvePath(fileName));
     if (code != 0) {
         // The file is named: a model may import several drawings, and the message alone does not
         // say which of them failed.

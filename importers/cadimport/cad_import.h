@@ -56,14 +56,18 @@ double CadUnitToMetres(std::uint8_t code, double length);
 // The progress procedure of loads: the status window's progress bar.
 void DxfLoadProgress(std::int32_t position, std::int32_t total);
 
+// Loads the file into the drawing while the status window shows "Loading <file>..." and the
+// progress; the drawing's error code.
+std::int32_t LoadDrawingFile(IDxf* dxf, const std::string& fileName);
+
 // The pieces of import-script code that a run left out because a drawing text could not stand in
 // them: each as "<pattern> for <element>: <placeholder>" ("#n" after a block's name counts its
 // inserts), or "<event section>: <placeholder>".
 using TLeftOutPieces = std::vector<std::string>;
 
-// Runs the import. Every other piece runs when one is refused for a drawing text, so the run has
-// always imported; what it left out comes back, so that the caller learns that part of the model was
-// never made.
+// Runs the import while the status window shows its progress. Every other piece runs when one is
+// refused for a drawing text, so the run has always imported; what it left out comes back, so that
+// the caller learns that part of the model was never made.
 TLeftOutPieces ExecuteImport(IDxf* dxf, const TCIS& script, const TCadConversions& conversions,
                              const TCadImportSettings& settings);
 

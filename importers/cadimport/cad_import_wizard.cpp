@@ -5,8 +5,8 @@
 
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/number_text.h"
-#include "kernel/services/environment_services.h"
-#include "kernel/services/service_registry.h"
+#include "kernel/base/text_routines.h"
+#include "kernel/settings/paths.h"
 
 namespace kq::cadimport {
 
@@ -15,11 +15,8 @@ namespace {
 constexpr double kMetresPerUnit[] = {0.001, 0.01, 0.1, 1, 10, 100, 1000};
 constexpr int kMetres = 3;
 
-bool EndsWithDxf(const std::string& name) {
-    if (name.size() < 4) return false;
-    std::string end = name.substr(name.size() - 4);
-    for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    return end == ".dxf";
+bool EndsWithDxf(std::string_view name) {
+    return name.size() >= 4 && SameTextAscii(name.substr(name.size() - 4), ".dxf");
 }
 
 bool ReadNumberText(const std::string& text, double& value) {
@@ -35,10 +32,10 @@ std::string Fixed4(double value) { return FormatFixed(value, 4); }
 // inserts were all left out (the error tracer has a line for each).
 std::string LeftOutText(const TLeftOutPieces& leftOut) {
     constexpr std::size_t kListed = 20;
-    std::string text = "The import is done, but these pieces of the import script were left out: a text of the"
-                       " drawing could not be put into their code safely.\n";
+    std::string text = GetLangText(8523) + "\n";
     for (std::size_t i = 0; i < leftOut.size() && i < kListed; ++i) text += "\n" + leftOut[i];
-    if (leftOut.size() > kListed) text += "\n... and " + std::to_string(leftOut.size() - kListed) + " more.";
+    if (leftOut.size() > kListed)
+        text += "\n" + LangTextWith(8524, {std::to_string(leftOut.size() - kListed)});
     return text;
 }
 
@@ -72,7 +69,7 @@ bool TCadImportWizard::NextFromWelcome() {
         std::vector<std::filesystem::path> files;
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(ScriptFolder(), error))
-            if (entry.path().extension() == ".cis") files.push_back(entry.path());
+            if (SameTextAscii(entry.path().extension().string(), ".cis")) files.push_back(entry.path());
         std::sort(files.begin(), files.end());
         Scripts.clear();
         for (const auto& file : files) Scripts.push_back({file.stem().string(), ReadCisDescription(file.string())});
@@ -97,7 +94,9 @@ bool TCadImportWizard::NextFromFiles() {
         return false;
     }
     Script_.reset();
-    const std::string path = (std::filesystem::path(ScriptFolder()) / (Scripts[SelectedScript].Name + ".cis")).string();
+    // The file of the entry, whatever the case of its extension.
+    const std::string path = ResolvePath(
+        (std::filesystem::path(ScriptFolder()) / (Scripts[SelectedScript].Name + ".cis")).string());
     if (!std::filesystem::is_regular_file(path, error)) {
         Prompts_.ShowError(path + " " + GetLangText(8551));
         return false;
@@ -123,9 +122,7 @@ bool TCadImportWizard::LoadDrawing() {
         }
         Drawing_->SetProgressProc(DxfLoadProgress);
     }
-    Environment().SetStatusLine(GetLangText(8547) + " " + std::filesystem::path(FileName).filename().string() + "...");
-    const std::int32_t code = Drawing_->LoadFromFile(FileName.c_str());
-    Environment().SetStatusLine("");
+    const std::int32_t code = LoadDrawingFile(Drawing_.Get(), FileName);
     if (code != 0) {
         Prompts_.ShowError(DxfLibraryErrorText(code, Drawing_.Get()));
         return false;

@@ -291,13 +291,15 @@ std::vector<std::size_t> TCadImpWizard::SelectedElements() const {
 }
 
 void TCadImpWizard::NextPressed() {
+    if (Busy_) return;
     ReadFields();
-    if (!Model_.Next()) return;
-    if (Model_.Finished()) {
-        accept();
-        return;
-    }
-    ShowModel();
+    Busy_ = true;
+    const bool moved = Model_.Next();
+    Busy_ = false;
+    // A made model stands whatever close was asked for meanwhile.
+    if (Model_.Finished()) return accept();
+    if (PendingClose_) return done(*PendingClose_);
+    if (moved) ShowModel();
 }
 
 void TCadImpWizard::BackPressed() {
@@ -317,6 +319,10 @@ void TCadImpWizard::UnassignRoutine() {
 }
 
 void TCadImpWizard::done(int result) {
+    if (Busy_) {
+        PendingClose_ = result;
+        return;
+    }
     Model_.Close();
     QDialog::done(result);
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 #include "importers/cadimport/cad_import_wizard.h"
 
@@ -62,6 +63,11 @@ private:
     QComboBox* UnitList_ = nullptr;
     QCheckBox *BackgroundBox_ = nullptr, *TransparentBox_ = nullptr, *InvertBox_ = nullptr;
     QLabel* Preview_ = nullptr;
+    // While Next runs (a load, or an import whose script may handle the pending messages), another
+    // press of Next is not taken and a close waits until the step is over: closing frees the drawing
+    // and the script that the step works on.
+    bool Busy_ = false;
+    std::optional<int> PendingClose_;
 };
 
 // Message boxes and the two small dialogs as modal windows.

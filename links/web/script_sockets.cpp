@@ -9,7 +9,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <tuple>
@@ -67,8 +70,8 @@ int ResolveHostAddress(const std::string& name, in_addr& address) {
     return 0;
 }
 
-// A receive that ran into the link time-out on a blocking socket is a time-out, not a "would block".
-int ReceiveError(bool nonBlocking) {
+// A call that ran into the link time-out on a blocking socket is a time-out, not a "would block".
+int CallError(bool nonBlocking) {
     const int error = LastError();
     return error == kWinsockWouldBlock && !nonBlocking ? kWinsockTimedOut : error;
 }
@@ -239,9 +242,30 @@ int TSocketCore::Connect(const std::string& host, int port, int localPort) {
     return ConnectWithTimeout(address);
 }
 
+// A blocking socket hands over the whole text, as a blocking Winsock send does, within the link
+// time-out: a send that the time-out cuts short answers 10060. A non-blocking socket sends what the
+// system takes at once.
+int TSocketCore::SendOnConnection(const std::string& text) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(LinkTimeoutSeconds());
+    std::size_t sent = 0;
+    int flags = MSG_NOSIGNAL; // the first call waits as long as the socket's own time-out lets it
+    for (;;) {
+        const ssize_t count = send(Handle_, text.data() + sent, text.size() - sent, flags);
+        if (count < 0) return CallError(NonBlocking_);
+        sent += static_cast<std::size_t>(count);
+        if (sent == text.size() || NonBlocking_) return 0;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd wait{Handle_, POLLOUT, 0};
+        if (left <= 0 || poll(&wait, 1, static_cast<int>(std::min<long long>(left, INT_MAX))) <= 0)
+            return kWinsockTimedOut;
+        flags = MSG_NOSIGNAL | MSG_DONTWAIT;
+    }
+}
+
 int TSocketCore::SendText(const std::string& text, const std::string& host, int port) {
-    if (host.empty())
-        return send(Handle_, text.data(), text.size(), MSG_NOSIGNAL) >= 0 ? 0 : LastError();
+    if (host.empty()) return SendOnConnection(text);
     if (Config_.SocketType != 2) return kSocketNotDatagram;
     sockaddr_in address{};
     if (int error = MakeSocketAddress(host, port, address)) return error;
@@ -261,7 +285,7 @@ int TSocketCore::ReceiveText(std::string& text, int maxLength) {
     }
     if (received < 0) {
         text.clear();
-        return ReceiveError(NonBlocking_);
+        return CallError(NonBlocking_);
     }
     text.resize(static_cast<std::size_t>(received));
     return 0;

@@ -51,6 +51,7 @@ private:
     int Recreate();
     int SetIntOption(int level, int name, int value);
     int ConnectWithTimeout(const sockaddr_in& address);
+    int SendOnConnection(const std::string& text);
     bool IsStream() const { return Config_.SocketType == 1; }
 
     int Handle_ = -1;

@@ -16,9 +16,11 @@ struct TErrnoRow {
     int Winsock;
 };
 
-// The system error numbers a socket call gives, and the Winsock number a script sees for each.
+// The system error numbers a socket call gives, and the Winsock number a script sees for each. A call
+// on a socket without a handle (after DisconnectSocket) gives EBADF here; Winsock answers such a call
+// with 10038.
 constexpr TErrnoRow kErrnoRows[] = {
-    {EINTR, 10004},           {EBADF, 10009},         {EACCES, 10013},          {EPERM, 10013},
+    {EINTR, 10004},           {EBADF, 10038},         {EACCES, 10013},          {EPERM, 10013},
     {EFAULT, 10014},          {EINVAL, 10022},        {EMFILE, 10024},          {EAGAIN, 10035},
     {EINPROGRESS, 10036},     {EALREADY, 10037},      {ENOTSOCK, 10038},        {EDESTADDRREQ, 10039},
     {EMSGSIZE, 10040},        {EPROTOTYPE, 10041},    {ENOPROTOOPT, 10042},     {EPROTONOSUPPORT, 10043},

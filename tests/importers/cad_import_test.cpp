@@ -13,6 +13,7 @@
 #include "kernel/services/view_services.h"
 #include "kernel/simulation/simulator.h"
 #include "tests/importers/dxf_test_support.h"
+#include "tests/importers/status_window_recorder.h"
 #include "tests/kernel/script/interpreter_fixture.h"
 
 namespace kq::cadimport {
@@ -203,6 +204,19 @@ TEST_F(CadImportRun, ARunListsThePiecesItLeftOut) {
                                        "DOOR" + forText + "DOOR #2: <block insert attribute W>"}));
     EXPECT_EQ(lines, (std::vector<std::string>{"door w0", "door w100"}));
     EXPECT_EQ(TakeErrors().size(), 3u);
+}
+
+// The status window shows while the drawing loads and while the import runs, and is hidden after
+// each: its lines and progress would otherwise go to no window.
+TEST_F(CadImportRun, TheStatusWindowShowsTheLoadAndTheImport) {
+    const test::TRecordedStatusWindow status;
+    EXPECT_TRUE(
+        Run(dxf::test::Drawing({}, dxf::test::Extents("100", "100")), "{{OnStartup}}\r\ntrace([x])\r\n"));
+    EXPECT_EQ(status->Lines,
+              (std::vector<std::string>{"shown: " + GetLangText(8547) + " d.dxf...",
+                                        "shown: ", "shown: " + GetLangText(8564) + " onstartup", "shown: "}));
+    EXPECT_EQ(status->Shows, 2);
+    EXPECT_FALSE(status->Shown);
 }
 
 TEST_F(CadImportRun, FailuresAreReportedAndGiveFalse) {

@@ -4,8 +4,10 @@
 
 #include <filesystem>
 
+#include "kernel/base/lang_texts.h"
 #include "kernel/base/program_folder.h"
 #include "tests/importers/dxf_test_support.h"
+#include "tests/importers/status_window_recorder.h"
 #include "tests/kernel/script/interpreter_fixture.h"
 
 namespace kq::cadimport {
@@ -86,6 +88,22 @@ TEST_F(CadImportWizardTest, WelcomePageNeedsImportScripts) {
     EXPECT_EQ(wizard.Scripts[0].Description, "Walls and doors");
 }
 
+// A script copied from Windows with its extension in capitals is listed and used, as the script
+// folder of Windows, which ignores case, showed it.
+TEST_F(CadImportWizardTest, ScriptsWithTheExtensionInCapitalsAreListedAndRead) {
+    folder.Write("CAD/Import Scripts/Walls.CIS",
+                 "{Walls}\n{{layer:L1}}\n{the walls}\ntrace([wall <layer name>])\n");
+    folder.Write("CAD/Import Scripts/notes.txt", "{not a script}\n");
+    TCadImportWizard wizard(prompts, folder.Path.string());
+    ASSERT_TRUE(wizard.Next()) << ::testing::PrintToString(prompts.Messages);
+    ASSERT_EQ(wizard.Scripts.size(), 1u);
+    EXPECT_EQ(wizard.Scripts[0].Name, "Walls");
+    wizard.SelectedScript = 0;
+    wizard.FileName = Plan("plan.dxf");
+    ASSERT_TRUE(wizard.Next()) << ::testing::PrintToString(prompts.Messages);
+    EXPECT_EQ(wizard.Elements[1].Routine, "the walls");
+}
+
 // The build lays the example import scripts beside the program, where the wizard looks for them.
 TEST_F(CadImportWizardTest, TheProgramFolderHoldsTheExampleImportScripts) {
     TCadImportWizard wizard(prompts, ProgramFolder());
@@ -120,6 +138,26 @@ TEST_F(CadImportWizardTest, FilePageChecksScriptAndDrawing) {
     EXPECT_EQ(wizard.Elements[2].KindCaption, GetLangText(8559));
     EXPECT_EQ(wizard.Elements[2].Count, "2");
     EXPECT_EQ(wizard.Elements[2].Routine, "-");
+}
+
+// The status window shows "Loading" and the load's progress while the drawing loads, and the
+// import's progress while it runs.
+TEST_F(CadImportWizardTest, TheStatusWindowShowsTheLoadAndTheImport) {
+    const test::TRecordedStatusWindow status;
+    TCadImportWizard wizard(prompts, folder.Path.string());
+    ToRoutines(wizard);
+    EXPECT_EQ(status->Lines,
+              (std::vector<std::string>{"shown: " + GetLangText(8547) + " plan.DXF...", "shown: "}));
+    EXPECT_FALSE(status->Shown);
+    ASSERT_TRUE(wizard.Next());
+    status->Lines.clear();
+    ASSERT_TRUE(wizard.Next());
+    ASSERT_TRUE(wizard.Finished());
+    ASSERT_FALSE(status->Lines.empty());
+    for (const std::string& line : status->Lines)
+        EXPECT_EQ(line.rfind("shown: ", 0), 0u) << line;
+    EXPECT_EQ(status->Shows, 2);
+    EXPECT_FALSE(status->Shown);
 }
 
 TEST_F(CadImportWizardTest, RoutinesAreAssignedToElementsOfOneKind) {
@@ -224,6 +262,39 @@ TEST_F(CadImportWizardTest, AnImportThatLeftAPieceOutFinishesOnce) {
     EXPECT_FALSE(wizard.Next());
     EXPECT_EQ(lines, std::vector<std::string>{"wall 0"});
     EXPECT_TRUE(prompts.Take().empty());
+}
+
+// The sentence over the pieces left out and the count of those past the first 20 are texts of the
+// language catalogue, as the wizard's other messages are.
+TEST_F(CadImportWizardTest, TheListOfLeftOutPiecesIsInTheCataloguesLanguage) {
+    TCadImportWizard wizard(prompts, folder.Path.string());
+    AddScript("doors", "{Doors}\n{{block:regex:.}}\n{each door}\ntrace([door <block name>])\n");
+    ASSERT_TRUE(wizard.Next());
+    wizard.SelectedScript = 0;
+    const Pairs block = {{"0", "BLOCK"}, {"2", "DO]OR"}, {"70", "0"}, {"10", "0"},
+                         {"20", "0"},    {"0", "LINE"},  {"8", "0"},  {"10", "0"},
+                         {"20", "0"},    {"11", "10"},   {"21", "0"}, {"0", "ENDBLK"}};
+    Pairs inserts;
+    for (int i = 0; i < 22; ++i)
+        inserts.insert(
+            inserts.end(),
+            {{"0", "INSERT"}, {"8", "L1"}, {"2", "DO]OR"}, {"10", std::to_string(4 * i)}, {"20", "10"}});
+    Pairs header = dxf::test::Extents("100", "100");
+    header.insert(header.end(), {{"9", "$INSUNITS"}, {"70", "6"}});
+    wizard.FileName = folder.Write("doors.dxf", dxf::test::Drawing(inserts, header, block));
+    ASSERT_TRUE(wizard.Next()) << ::testing::PrintToString(prompts.Messages);
+    ASSERT_TRUE(wizard.Next());
+    prompts.Take();
+    ASSERT_TRUE(
+        LoadLanguageCatalogue(folder.Write("other.lang", "8523\tLeft out:\n8524\t%s more left out\n")));
+    EXPECT_TRUE(wizard.Next());
+    ASSERT_TRUE(LoadLanguageModule(kDefaultLanguage));
+    const std::vector<std::string> messages = prompts.Take();
+    ASSERT_EQ(messages.size(), 1u);
+    std::string expected = "error: Left out:\n";
+    for (int i = 1; i <= 20; ++i)
+        expected += "\nregex:.  DO]OR #" + std::to_string(i) + ": <block name>";
+    EXPECT_EQ(messages[0], expected + "\n2 more left out");
 }
 
 } // namespace

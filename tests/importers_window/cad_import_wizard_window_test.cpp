@@ -21,6 +21,8 @@
 #include <filesystem>
 
 #include "kernel/base/lang_texts.h"
+#include "kernel/services/headless_environment_services.h"
+#include "kernel/services/service_registry.h"
 #include "tests/importers/dxf_test_support.h"
 #include "tests/kernel/script/interpreter_fixture.h"
 
@@ -203,6 +205,48 @@ TEST_F(WizardWindowTest, BrowseOffersARealFileOrNoName) {
         EXPECT_EQ(shownFolder.toStdString(), browse.Folder.toStdString()) << browse.Name;
         EXPECT_EQ(shownName.toStdString(), browse.FileName.toStdString()) << browse.Name;
     }
+}
+
+// Qt's event loop behind ProcessMessages and behind the status window's show, as in kq: a press
+// that waits in the queue arrives while a step of the wizard runs.
+class TProcessingEnvironment : public HeadlessEnvironmentServices {
+public:
+    void ProcessMessages() override { QCoreApplication::processEvents(); }
+    void ShowStatusForm(bool) override { QCoreApplication::processEvents(); }
+};
+
+// A Cancel that arrives while a step runs waits for the step, which ends whole: after the load of the
+// drawing the wizard closes with Cancel; after the import (whose script handles the pending messages)
+// it closes with OK, since the model has been made.
+TEST_F(WizardWindowTest, ACancelWhileAStepRunsWaitsForIt) {
+    folder.Write("CAD/Import Scripts/plan.cis",
+                 "{Walls}\n{{layer:regex:.}}\n{walls}\nDo(ProcessMessages, trace([wall <layer name>]))\n");
+    auto previous = InstallEnvironmentServices(std::make_unique<TProcessingEnvironment>());
+    for (const int page : {1, 3}) {
+        lines.clear();
+        TCadImpWizard window(prompts, folder.Path.string());
+        window.show();
+        window.NextButton()->click();
+        window.ScriptList()->topLevelItem(0)->setSelected(true);
+        window.FileEdit()->setText(QString::fromStdString(drawing));
+        if (page == 3) {
+            window.NextButton()->click();
+            window.NextButton()->click();
+        }
+        ASSERT_EQ(window.Model().Page(), page);
+        QTimer::singleShot(0, &window, [&window] { window.reject(); });
+        window.NextButton()->click();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(window.isVisible()) << page;
+        if (page == 1) {
+            EXPECT_EQ(window.result(), QDialog::Rejected);
+            EXPECT_EQ(window.Model().Drawing(), nullptr);
+        } else {
+            EXPECT_EQ(window.result(), QDialog::Accepted);
+            EXPECT_EQ(lines, (std::vector<std::string>{"wall 0", "wall L1"}));
+        }
+    }
+    InstallEnvironmentServices(std::move(previous));
 }
 
 } // namespace

@@ -7,8 +7,12 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <thread>
 
+#include "kernel/services/headless_settings_services.h"
+#include "kernel/services/service_registry.h"
 #include "links/web/script_sockets.h"
 #include "links/web/winsock_errors.h"
 #include "tests/links/web/loopback_peer.h"
@@ -118,6 +122,51 @@ TEST(ScriptSocket, ConnectFailuresGiveWinsockNumbers) {
         ASSERT_EQ(socket.SetProtocol(1), 0);
         EXPECT_EQ(socket.Connect(c.Host, c.Port, 0), c.Code) << c.Host;
     }
+}
+
+// A socket without a handle (after Disconnect) answers as Winsock answers a call on a socket that is
+// none, 10038 "Socket operation on non-socket".
+TEST(ScriptSocket, CallsAfterDisconnectAnswerNotASocket) {
+    TSocketCore socket;
+    ASSERT_EQ(socket.SetProtocol(2), 0);
+    socket.Disconnect();
+    std::string text;
+    EXPECT_EQ(socket.SendText("x", "", 0), 10038);
+    EXPECT_EQ(socket.SendText("x", "127.0.0.1", 9), 10038);
+    EXPECT_EQ(socket.ReceiveText(text, 0), 10038);
+    EXPECT_EQ(socket.SetOption(4, 1, true), 10038);
+    EXPECT_EQ(socket.SetReceiveBufferSize(4096), 10038);
+}
+
+// A blocking send hands over the whole text or fails: a peer that reads gets all of a text larger
+// than the system's buffers; to a peer that reads nothing the send ends at the link time-out with
+// 10060, not with success for the part that went out.
+TEST(ScriptSocket, ABlockingSendHandsOverTheWholeTextOrFails) {
+    auto settings = std::make_unique<HeadlessSettingsServices>();
+    settings->WriteValue("\\Internet", "Link Timeout", "1");
+    auto previous = InstallSettingsServices(std::move(settings));
+    const std::string text(64 << 20, 'x');
+    for (const bool reading : {true, false}) {
+        TPeer peer(SOCK_STREAM);
+        TSocketCore socket;
+        ASSERT_EQ(socket.SetProtocol(1), 0);
+        ASSERT_EQ(socket.Connect("127.0.0.1", peer.Port(), 0), 0);
+        const int accepted = peer.Accept();
+        std::size_t received = 0;
+        std::thread reader([&] {
+            char buffer[65536];
+            for (ssize_t got; reading && (got = recv(accepted, buffer, sizeof buffer, 0)) > 0;)
+                received += static_cast<std::size_t>(got);
+        });
+        EXPECT_EQ(socket.SendText(text, "", 0), reading ? 0 : 10060) << reading;
+        socket.Disconnect();
+        reader.join();
+        if (reading) {
+            EXPECT_EQ(received, text.size());
+        }
+        close(accepted);
+    }
+    InstallSettingsServices(std::move(previous));
 }
 
 // A refused connect leaves the socket ready for the next one: it connects once the port listens,

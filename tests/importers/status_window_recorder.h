@@ -1,0 +1,47 @@
+#pragma once
+// The status window as a CAD import uses it: whether it is shown, and each status line with whether
+// the window was shown when the line was written (a line written to a window not shown is lost).
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kernel/services/headless_environment_services.h"
+#include "kernel/services/service_registry.h"
+
+namespace kq::cadimport::test {
+
+class TStatusWindowRecorder : public HeadlessEnvironmentServices {
+public:
+    void ShowStatusForm(bool) override {
+        Shown = true;
+        ++Shows;
+    }
+    void HideStatusForm(bool) override { Shown = false; }
+    void SetStatusLine(const std::string& text) override {
+        Lines.push_back((Shown ? "shown: " : "hidden: ") + text);
+    }
+    bool Shown = false;
+    int Shows = 0;
+    std::vector<std::string> Lines;
+};
+
+// Installs a recorder for the life of the object.
+class TRecordedStatusWindow {
+public:
+    TRecordedStatusWindow() {
+        auto recorder = std::make_unique<TStatusWindowRecorder>();
+        Recorder_ = recorder.get();
+        Previous_ = InstallEnvironmentServices(std::move(recorder));
+    }
+    ~TRecordedStatusWindow() { InstallEnvironmentServices(std::move(Previous_)); }
+    TRecordedStatusWindow(const TRecordedStatusWindow&) = delete;
+    TRecordedStatusWindow& operator=(const TRecordedStatusWindow&) = delete;
+    TStatusWindowRecorder* operator->() const { return Recorder_; }
+
+private:
+    TStatusWindowRecorder* Recorder_ = nullptr;
+    std::unique_ptr<EnvironmentServices> Previous_;
+};
+
+} // namespace kq::cadimport::test
