@@ -23,6 +23,7 @@
 #include "views/2d/sprite.h"
 #include "views/2d/texture_fonts.h"
 #include "views/2d/view_2d_window.h"
+#include "views/pictures/screen_picture.h"
 
 namespace kq {
 

@@ -2,7 +2,6 @@
 
 #include <QDropEvent>
 #include <QFocusEvent>
-#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -14,7 +13,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <cstring>
 
 #include "kernel/base/number_text.h"
 #include "kernel/services/service_registry.h"
@@ -223,27 +221,6 @@ void T2DViewWindow::focusInEvent(QFocusEvent*) { Engine_.SetFocused(true); }
 void T2DViewWindow::focusOutEvent(QFocusEvent*) { Engine_.SetFocused(false); }
 
 void T2DViewWindow::UpdateCursor() { setCursor(CursorOf(Engine_.DragMode())); }
-
-// The screen's pictures hold their rows bottom up in blue, green, red order, as OpenGL reads them.
-void WriteCaption(TBitmap& bitmap, const std::string& caption, const Vector3f& color, const Vector3f& background) {
-    if (bitmap.Width <= 0 || bitmap.Height <= 0) return;
-    const qsizetype rowBytes = static_cast<qsizetype>(bitmap.Pixels.size() / static_cast<std::size_t>(bitmap.Height));
-    QImage image = QImage(bitmap.Pixels.data(), bitmap.Width, bitmap.Height, rowBytes, QImage::Format_BGR888)
-                       .mirrored(false, true);
-    QPainter painter(&image);
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSize(8);
-    painter.setFont(font);
-    auto qcolor = [](const Vector3f& c) { return QColor::fromRgbF(c.X, c.Y, c.Z); };
-    painter.setBackgroundMode(Qt::OpaqueMode);
-    painter.setBackground(qcolor(background));
-    painter.setPen(qcolor(color));
-    painter.drawText(QPoint(3, 3 + painter.fontMetrics().ascent()), QString::fromStdString(caption));
-    painter.end();
-    const QImage written = image.mirrored(false, true);
-    for (int y = 0; y < bitmap.Height; ++y)
-        std::memcpy(bitmap.Pixels.data() + y * rowBytes, written.constScanLine(y), static_cast<std::size_t>(bitmap.Width) * 3);
-}
 
 // --- Host, status bar ---
 

@@ -2,8 +2,6 @@
 
 #include <QCursor>
 #include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
 #include <QScreen>
 #include <QTimer>
 
@@ -25,6 +23,7 @@
 #include "views/gl/desktop.h"
 #include "views/3d/screen3d.h"
 #include "views/3d/window_3d.h"
+#include "views/pictures/screen_picture.h"
 
 namespace kq {
 
@@ -548,19 +547,7 @@ void T3DView::Freeze(const std::string& caption) {
     try {
         Screen_->MakeCurrent();
         std::unique_ptr<TBitmap> picture = Screen_->GetBitmap();
-        QImage image(picture->Pixels.data(), picture->Width, picture->Height, picture->Width * 3,
-                     QImage::Format_RGB888);
-        {
-            QPainter painter(&image);
-            painter.setFont(QFont("Arial", 8));
-            const Vector3f fore = Screen_->ContrastColor, back = Screen_->BackgroundColor;
-            const QString text = QString::fromStdString(caption);
-            const QRect box =
-                painter.fontMetrics().boundingRect(text).translated(3, 3 + painter.fontMetrics().ascent());
-            painter.fillRect(box, QColor::fromRgbF(back.X, back.Y, back.Z));
-            painter.setPen(QColor::fromRgbF(fore.X, fore.Y, fore.Z));
-            painter.drawText(3, 3 + painter.fontMetrics().ascent(), text);
-        }
+        WriteCaption(*picture, caption, Screen_->ContrastColor, Screen_->BackgroundColor);
         FreezePicture_ = Views().AnimClassFactory().CreateSprite(".bmp");
         FreezePicture_->LoadFromBitmap(*picture);
         FreezePicture_->SetMagFilter(0);
