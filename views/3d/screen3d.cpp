@@ -535,9 +535,24 @@ bool glScreen3D::PrepareOpaque() {
     return true;
 }
 
+// An opaque shape is culled as the face group of a collected one is: a shape that is not closed shows
+// both sides, a closed one its outside only, unless the material keeps both sides drawn.
 void glScreen3D::DrawOrCollect(const TShape& shape) {
     if (PrepareOpaque()) {
+        const bool wasCulling = glIsEnabled(GL_CULL_FACE);
+        if (shape.CullingControlled) {
+            const bool twoSidedMaterial =
+                CurrentMaterial_ && CurrentMaterial_->CullingEnabled() && !CurrentMaterial_->CullFaces();
+            if (shape.OneSided && !twoSidedMaterial)
+                glEnable(GL_CULL_FACE);
+            else
+                glDisable(GL_CULL_FACE);
+        }
         DrawShapeImmediate(shape);
+        if (wasCulling)
+            glEnable(GL_CULL_FACE);
+        else
+            glDisable(GL_CULL_FACE);
         return;
     }
     TMesh single("Shape", 1.5f, static_cast<std::int32_t>(shape.Vertices.size()));
