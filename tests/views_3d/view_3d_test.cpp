@@ -503,6 +503,44 @@ TEST_F(GL3DView, FullScreenHoldsTheInnerWindowUntilEscape) {
     }
 }
 
+// Counts the showings of the window it watches.
+class TShowCount : public QObject {
+public:
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) ++Count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// With "StartFullscreen" on, the view opens in full screen and minimises its host's window. A host
+// not shown yet (a form that shows itself once its views are open) is not shown by the view: it
+// comes up minimised when its owner shows it. Escape gives the view back to its host.
+TEST_F(GL3DView, StartingInFullScreenMinimisesTheHostWithoutShowingIt) {
+    const TDisplayMode mode = DesktopDisplayModes().front();
+    gPreferences.StartFullscreen3D = true;
+    gPreferences.FullscreenX3D = mode.Width;
+    gPreferences.FullscreenY3D = mode.Height;
+    gPreferences.FullscreenColorDepth3D = mode.BitsPerPixel;
+    gPreferences.FullscreenFreq3D = 0;
+    TShowCount shows;
+    Host->installEventFilter(&shows);
+    Open();
+    ASSERT_TRUE(View->FullScreen());
+    EXPECT_EQ(View->ParentWindow()->windowTitle(), "KQ Fullscreen 3D engine");
+    EXPECT_EQ(shows.Count, 0) << "the host was shown while the view opened";
+    EXPECT_FALSE(Host->isVisible());
+    Host->show();
+    EXPECT_TRUE(Host->isMinimized());
+    Key(Qt::Key_Escape, true);
+    EXPECT_FALSE(View->FullScreen());
+    EXPECT_EQ(View->InnerWindow()->parentWidget(), Host.get());
+    EXPECT_FALSE(Host->isMinimized());
+    Host->removeEventFilter(&shows);
+}
+
 // Where the display offers other modes, full screen switches it to the mode asked; leaving full
 // screen puts the display back into its own mode.
 TEST_F(GL3DView, FullScreenSwitchesTheDisplayModeAndLeavingRestoresIt) {

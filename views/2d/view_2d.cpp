@@ -177,7 +177,6 @@ void T2DViewEngine::Open(const R2DInfo& info) {
         WindowGuard_ = Window_;
         if (Host_) {
             Container_ = T2DViewWindow::Embed(Window_, Host_);
-            Embedded_ = true;
             Container_->winId(); // the inner window needs its platform window before its context
             Window_->create();
         }
@@ -254,7 +253,6 @@ void T2DViewEngine::Close() {
     delete Container_; // takes the inner window with it (a destroyed host took both)
     delete WindowGuard_.data();
     Window_ = nullptr;
-    Embedded_ = false;
     --gOpen2DEngines;
     Counted_ = false;
     if (TookFonts_) ReleaseSharedText();

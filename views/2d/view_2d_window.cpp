@@ -224,15 +224,19 @@ void T2DViewWindow::UpdateCursor() { setCursor(CursorOf(Engine_.DragMode())); }
 
 // --- Host, status bar ---
 
+QWidget* T2DViewEngine::ParentWindow() const {
+    return FullScreen_ ? FullScreenWindow_.data() : Host_.data();
+}
+
 void T2DViewEngine::Resize() {
-    if (Container_ && Host_ && !FullScreen_) {
-        int height = Host_->height();
+    if (QWidget* parent = ParentWindow(); Container_ && parent) {
+        int height = parent->height();
         if (StatusBar_) {
-            StatusBar_->setGeometry(0, Host_->height() - StatusBar_->sizeHint().height(), Host_->width(),
+            StatusBar_->setGeometry(0, parent->height() - StatusBar_->sizeHint().height(), parent->width(),
                                     StatusBar_->sizeHint().height());
             height -= StatusBar_->height();
         }
-        Container_->setGeometry(0, 0, Host_->width(), std::max(height, 1));
+        Container_->setGeometry(0, 0, parent->width(), std::max(height, 1));
         // The container passes its size on to the window only from the event loop; the screen
         // takes it now, so that a script drawing the view before then draws at the right size.
         if (Window_) Window_->resize(Container_->size());
@@ -248,8 +252,8 @@ void T2DViewEngine::Resize() {
 
 void T2DViewEngine::ShowStatusBar(bool show) {
     delete StatusBar_;
-    if (show && Host_) {
-        StatusBar_ = new QStatusBar(Host_);
+    if (show && ParentWindow()) {
+        StatusBar_ = new QStatusBar(ParentWindow());
         StatusBar_->setSizeGripEnabled(false);
         SetStatusBarLayout(StatusBarLayoutText());
         StatusBar_->show();

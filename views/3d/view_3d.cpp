@@ -703,14 +703,14 @@ void T3DView::EnterFullScreen(int width, int height, int colorDepth, int frequen
     if (FullScreen_ || !IsOpen()) return;
     FullScreen_ = true;
     try {
-        FullScreenWindow_ = new T3DFullScreenWindow(width, height);
+        FullScreenWindow_ = new TFullScreenWindow(QStringLiteral("KQ Fullscreen 3D engine"), width, height);
         FullScreenWindows3D().Add(this, HandleOf(FullScreenWindow_.data()));
         const TDisplayMode mode = MatchDisplayMode(DesktopDisplayModes(), width, height, colorDepth, frequency);
         if (mode.Size == 0) throw E3DException("The graphics mode is not supported.");
         if (!UseDisplayMode(mode)) throw E3DException("The display driver failed the specified graphics mode.");
         SetParent(FullScreenWindow_);
         ShowStatusBar(StatusBarShown_);
-        if (Host_ && Host_->window()) Host_->window()->showMinimized();
+        if (Host_) MinimiseHostWindow(*Host_);
         FullScreenWindow_->show();
         FullScreenWindow_->raise();
         FullScreenWindow_->activateWindow();
