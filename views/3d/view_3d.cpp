@@ -711,9 +711,7 @@ void T3DView::EnterFullScreen(int width, int height, int colorDepth, int frequen
         SetParent(FullScreenWindow_);
         ShowStatusBar(StatusBarShown_);
         if (Host_) MinimiseHostWindow(*Host_);
-        FullScreenWindow_->show();
-        FullScreenWindow_->raise();
-        FullScreenWindow_->activateWindow();
+        FullScreenWindow_->ShowInFront();
         Resize();
     } catch (...) {
         LeaveFullScreen();

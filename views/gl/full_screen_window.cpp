@@ -8,6 +8,12 @@ TFullScreenWindow::TFullScreenWindow(const QString& title, int width, int height
     setGeometry(0, 0, width, height);
 }
 
+void TFullScreenWindow::ShowInFront() {
+    showFullScreen();
+    raise();
+    activateWindow();
+}
+
 void MinimiseHostWindow(QWidget& host) {
     QWidget* window = host.window();
     if (window->isVisible())

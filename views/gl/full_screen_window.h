@@ -11,6 +11,10 @@ namespace kq {
 class TFullScreenWindow : public QWidget {
 public:
     TFullScreenWindow(const QString& title, int width, int height);
+    // Shows the window in front of all others and gives it the keyboard. It is shown as a full-screen
+    // window, which a window manager keeps above the other windows (the main window too) while it is
+    // active; without one it covers the screen by its own size.
+    void ShowInFront();
 };
 
 // Minimises the top-level window of a view's host while the view is in full screen. A window not
