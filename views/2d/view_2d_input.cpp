@@ -582,7 +582,7 @@ void T2DViewEngine::EnterFullScreen(int width, int height, int colorDepth, int f
     FullScreenWindow_ = new TFullScreenWindow(QStringLiteral("KQ Fullscreen 2D engine"), mode.Width, mode.Height);
     MoveInnerWindow(FullScreenWindow_);
     if (Host_) MinimiseHostWindow(*Host_);
-    FullScreenWindow_->ShowInFront();
+    FullScreenWindow_->ShowInFront(*Window_);
     ReopenScreen();
     ShowStatusBar(StatusBarShown_);
 }

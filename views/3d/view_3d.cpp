@@ -711,7 +711,7 @@ void T3DView::EnterFullScreen(int width, int height, int colorDepth, int frequen
         SetParent(FullScreenWindow_);
         ShowStatusBar(StatusBarShown_);
         if (Host_) MinimiseHostWindow(*Host_);
-        FullScreenWindow_->ShowInFront();
+        FullScreenWindow_->ShowInFront(*Inner_);
         Resize();
     } catch (...) {
         LeaveFullScreen();

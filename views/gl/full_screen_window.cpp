@@ -1,5 +1,8 @@
 #include "views/gl/full_screen_window.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+
 namespace kq {
 
 TFullScreenWindow::TFullScreenWindow(const QString& title, int width, int height)
@@ -8,10 +11,19 @@ TFullScreenWindow::TFullScreenWindow(const QString& title, int width, int height
     setGeometry(0, 0, width, height);
 }
 
-void TFullScreenWindow::ShowInFront() {
+void TFullScreenWindow::ShowInFront(QObject& view) {
+    View_ = &view;
     showFullScreen();
     raise();
     activateWindow();
+}
+
+void TFullScreenWindow::keyPressEvent(QKeyEvent* event) {
+    if (View_) QCoreApplication::sendEvent(View_, event);
+}
+
+void TFullScreenWindow::keyReleaseEvent(QKeyEvent* event) {
+    if (View_) QCoreApplication::sendEvent(View_, event);
 }
 
 void MinimiseHostWindow(QWidget& host) {

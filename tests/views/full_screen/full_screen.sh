@@ -23,28 +23,48 @@ fail() {
 state() {
   xprop -id "$1" WM_STATE 2>/dev/null | awk '/window state:/ {print $3}'
 }
+# full_screen_windows: the visible full-screen windows of the view.
+full_screen_windows() {
+  xdotool search --onlyvisible --name "^KQ Fullscreen $kind engine" 2>/dev/null
+}
+# place: where the full-screen window lies (x, y, width, height).
+place() {
+  xwininfo -id "$window" | awk '/Absolute upper-left X:|Absolute upper-left Y:|Width:|Height:/ {print $NF}' | tr '\n' ' '
+}
+# top: the window the window manager stacks in front of all others.
+top() {
+  xprop -root _NET_CLIENT_LIST_STACKING | awk -F', ' '{print $NF}'
+}
+# settle COMMAND...: runs COMMAND until it succeeds, for up to 10 s: the window manager takes its
+# time to place, stack and minimise windows.
+settle() {
+  for _ in $(seq 100); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+covers_screen() { [ "$(place)" = "0 0 $width $height " ]; }
+in_front() { [ "$(printf '0x%x' "$window")" = "$(top)" ]; }
+active() { xprop -root _NET_ACTIVE_WINDOW | grep -q "$(printf '0x%x' "$window")"; }
+host_is() { [ "$(state "$host")" = "$1" ]; }
+no_full_screen_window() { [ -z "$(full_screen_windows)" ]; }
 
 start_kq_in_work_folder "$1" "$2"
 require_window "^KQ Fullscreen $kind engine" "full-screen window"
 sleep 2 # a second view would have come up meanwhile
-count=$(xdotool search --onlyvisible --name "^KQ Fullscreen $kind engine" 2>/dev/null | wc -l)
+count=$(full_screen_windows | wc -l)
 [ "$count" = 1 ] || fail "$count full-screen windows"
-place=$(xwininfo -id "$window" | awk '/Absolute upper-left X:|Absolute upper-left Y:|Width:|Height:/ {print $NF}' | tr '\n' ' ')
-[ "$place" = "0 0 $width $height " ] || fail "the full-screen window lies at $place, not over the screen of $width x $height"
-top=$(xprop -root _NET_CLIENT_LIST_STACKING | awk -F', ' '{print $NF}')
-[ "$(printf '0x%x' "$window")" = "$top" ] || fail "the full-screen window is not in front: $(describe_windows "$pid")"
+settle covers_screen || fail "the full-screen window lies at $(place), not over the screen of $width x $height"
+settle in_front || fail "the full-screen window is not in front: $(describe_windows "$pid")"
+settle active || fail "the full-screen window does not have the keyboard"
 host=$(xdotool search --name "^$host_title" 2>/dev/null | head -n 1)
 [ -n "$host" ] || fail "no window $host_title"
-[ "$(state "$host")" = Iconic ] || fail "$host_title is not minimised while in full screen"
+settle host_is Iconic || fail "$host_title is not minimised while in full screen"
 
 xdotool key Escape
-for _ in $(seq 50); do
-  [ -z "$(xdotool search --onlyvisible --name "^KQ Fullscreen $kind engine" 2>/dev/null)" ] && break
-  sleep 0.1
-done
-[ -z "$(xdotool search --onlyvisible --name "^KQ Fullscreen $kind engine" 2>/dev/null)" ] ||
-  fail "Escape leaves a full-screen window: $(describe_windows "$pid")"
-[ "$(state "$host")" = Normal ] || fail "$host_title did not come back after Escape"
+settle no_full_screen_window || fail "Escape leaves a full-screen window: $(describe_windows "$pid")"
+settle host_is Normal || fail "$host_title did not come back after Escape"
 
 touch "$work/go"
 wait "$pid"
