@@ -12,7 +12,13 @@ namespace kq {
 
 TDummyContextScope::TDummyContextScope() {
     PushActiveScreen();
-    MakeDummyContextCurrent();
+    SetActiveScreen(nullptr);
+    try {
+        MakeDummyContextCurrent();
+    } catch (...) {
+        PopActiveScreen(true);
+        throw;
+    }
 }
 
 TDummyContextScope::~TDummyContextScope() { PopActiveScreen(true); }

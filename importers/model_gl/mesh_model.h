@@ -11,8 +11,10 @@
 
 namespace kq {
 
-// Makes the hidden context current for OpenGL work outside a frame and restores the active screen
-// on every path.
+// Makes the hidden context current for OpenGL work outside a frame, with no screen active meanwhile,
+// and restores the active screen on every path. A material applied while a display list compiles
+// thus never becomes the material of whichever screen drew last, and the list is the same whatever
+// screen that was.
 class TDummyContextScope {
 public:
     TDummyContextScope();

@@ -301,6 +301,8 @@ void TSoundList::ChangeSound(std::int32_t id, const std::string& fileName, const
     TLoadedSound* sound = Find(id);
     if (sound == nullptr) throw MMException("Invalid resource index.");
     if (fileName != sound->Record.FileName) {
+        // The new file is taken as adding takes one: a PCM wave named ".wav".
+        if (!GetWaveInfo(fileName).Valid) throw MMException("Cannot load sound " + fileName);
         const std::string previous = sound->Record.FileName;
         sound->Record.FileName = fileName;
         if (!sound->LoadWave()) {

@@ -129,6 +129,8 @@ public:
     std::int32_t Count() const override;
     // Raises MMException "Cannot load sound %s".
     std::int32_t AddSound(const std::string& fileName, const std::string& name, bool flag) override;
+    // Raises MMException "Cannot load sound %s" for a new file that AddSound would refuse; the sound
+    // keeps its file then.
     void ChangeSound(std::int32_t id, const std::string& fileName, const std::string& name) override;
 
 private:

@@ -58,7 +58,8 @@ struct TTransformation {
 };
 using TTransformations = std::vector<TTransformation>;
 
-// A picture handed to the caller (24 bits per pixel, rows top down, R G B bytes).
+// A picture handed over between the core and the views, in one layout: 24 bits per pixel, rows top
+// down, R G B bytes, rows packed (Width x Height x 3 bytes).
 struct TBitmap {
     int Width = 0;
     int Height = 0;

@@ -4,6 +4,8 @@
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -16,6 +18,7 @@
 #include "tests/importers/file3ds_test_support.h"
 #include "tests/views/gl_fixture.h"
 #include "views/3d/camera.h"
+#include "views/gl/anim_globals.h"
 #include "views/gl/class_factory.h"
 #include "views/3d/material.h"
 #include "views/3d/mesh.h"
@@ -543,6 +546,64 @@ TEST_F(GLModelPicture, MaterialsBoundPerVertexColourTheCornersOfOneFace) {
         EXPECT_GT(pixels[0][0], 2 * pixels[0][1] + 20) << c.Binding << ": left corners red";
         EXPECT_GT(pixels[1][1], 2 * pixels[1][0] + 20) << c.Binding << ": right corners green";
     }
+}
+
+// Three faces side by side under one Material of glowing colours, drawn under each VRML 1.0 material
+// binding: every face shows the material its binding and index name, also where a face takes up
+// again a material an earlier face left. A model is loaded as when a model file opens, with no 3D
+// view drawing, and as from a view's draw code; loading leaves the drawing view's material alone.
+TEST_F(GLModelPicture, EveryFaceShowsTheMaterialItsBindingNames) {
+    constexpr std::array<int, 3> kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255};
+    // Red, green and blue; or each four times, for the twelve coordinates of the faces.
+    const std::string three = "1 0 0, 0 1 0, 0 0 1";
+    const std::string twelve = "1 0 0, 1 0 0, 1 0 0, 1 0 0, 0 1 0, 0 1 0, 0 1 0, 0 1 0, 0 0 1, 0 0 1, 0 0 1, 0 0 1";
+    struct TCase {
+        const char* Binding;
+        const char* MaterialIndex;
+        const std::string& Colours;
+        std::array<std::array<int, 3>, 3> Faces;
+    };
+    const TCase cases[] = {
+        // The material made current last: the Material node's last one.
+        {"OVERALL", "-1", three, {kBlue, kBlue, kBlue}},
+        {"PER_PART", "-1", three, {kRed, kGreen, kBlue}},
+        {"PER_PART_INDEXED", "2, 0, 1", three, {kBlue, kRed, kGreen}},
+        {"PER_FACE", "-1", three, {kRed, kGreen, kBlue}},
+        {"PER_FACE_INDEXED", "1, 0, 0", three, {kGreen, kRed, kRed}},
+        {"PER_FACE_INDEXED", "2, 0, 1", three, {kBlue, kRed, kGreen}},
+        {"PER_FACE_INDEXED", "0, 2, 0", three, {kRed, kBlue, kRed}},
+        // Without an index a vertex takes the material of its coordinate's number.
+        {"PER_VERTEX", "-1", twelve, {kRed, kGreen, kBlue}},
+        {"PER_VERTEX_INDEXED", "1, 1, 1, 1, -1, 0, 0, 0, 0, -1, 2, 2, 2, 2, -1", three, {kGreen, kRed, kBlue}},
+        {"PER_VERTEX_INDEXED", "2, 2, 2, 2, -1, 0, 0, 0, 0, -1, 1, 1, 1, 1, -1", three, {kBlue, kRed, kGreen}},
+    };
+    auto zeros = [](const std::string& colours) {
+        std::string text;
+        for (std::size_t n = std::count(colours.begin(), colours.end(), ',') + 1; n > 0; --n)
+            text += n > 1 ? "0 0 0, " : "0 0 0";
+        return text;
+    };
+    for (const bool drawing : {false, true})
+        for (const TCase& c : cases) {
+            glVRML model;
+            IMaterial* viewMaterial = Screen->CurrentMaterial();
+            PushActiveScreen();
+            if (!drawing) SetActiveScreen(nullptr);
+            Load(model, "m.wrl", kV1 + "MaterialBinding { value " + c.Binding + " }\n"
+                                       "Material { ambientColor [ " + zeros(c.Colours) + " ] diffuseColor [ " +
+                                       zeros(c.Colours) + " ]\n emissiveColor [ " + c.Colours + " ] }\n"
+                                       "Coordinate3 { point [ -2.8 0 -0.8, -1.2 0 -0.8, -1.2 0 0.8, -2.8 0 0.8,\n"
+                                       " -0.8 0 -0.8, 0.8 0 -0.8, 0.8 0 0.8, -0.8 0 0.8,\n"
+                                       " 1.2 0 -0.8, 2.8 0 -0.8, 2.8 0 0.8, 1.2 0 0.8 ] }\n"
+                                       "IndexedFaceSet { coordIndex [ 0, 1, 2, 3, -1, 4, 5, 6, 7, -1, 8, 9, 10, 11, -1 ]"
+                                       " materialIndex [ " + c.MaterialIndex + " ] }\n");
+            PopActiveScreen(true);
+            EXPECT_EQ(Screen->CurrentMaterial(), viewMaterial) << c.Binding << " loaded while drawing";
+            const auto pixels = Probe([&] { model.Draw(); }, {{-2, 0, 0}, {0, 0, 0}, {2, 0, 0}});
+            for (std::size_t f = 0; f < 3; ++f)
+                EXPECT_EQ(pixels[f], c.Faces[f]) << c.Binding << " [" << c.MaterialIndex << "] face " << f
+                                                 << (drawing ? " loaded while drawing" : "");
+        }
 }
 
 // VRML 1.0 face normals follow the vertex ordering of the ShapeHints; a face whose ordering is not

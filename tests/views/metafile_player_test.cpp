@@ -94,6 +94,51 @@ TEST(MetaFilePlayer, WmfFiguresModesAndClipping) {
         ExpectProbes(PlayedWmf(c.Records), c.Probes, c.Name);
 }
 
+// Figures bounded by a rectangle keep to it as the window system draws them: the right and bottom
+// edges on the last column and row inside the rectangle, so that a figure of the whole picture
+// shows all four sides, and a round one reaches as far to the right as to the left. The default pen
+// is black, the default brush white.
+TEST(MetaFilePlayer, BoxedFiguresEndOnePixelInsideTheirRightAndBottom) {
+    constexpr QRgb kWhite = 0xFFFFFFFF;
+    auto blacks = [](const QImage& image, bool column, int at) {
+        int n = 0;
+        for (int i = 0; i < (column ? image.height() : image.width()); ++i)
+            n += (column ? image.pixel(at, i) : image.pixel(i, at)) == kBlack;
+        return n;
+    };
+    const struct {
+        std::string Name;
+        QImage Image;
+        bool Rectangle, UpperHalf;
+    } cases[] = {
+        {"wmf rectangle", PlayedWmf({kWholeRect}), true, false},
+        {"wmf round rectangle", PlayedWmf({{0x061C, 10, 10, 50, 100, 0, 0}}), false, false},
+        {"wmf ellipse", PlayedWmf({{0x0418, 50, 100, 0, 0}}), false, false},
+        // From the ray to the right round to the ray to the left: the upper half.
+        {"wmf chord", PlayedWmf({{0x0830, 25, 0, 25, 100, 50, 100, 0, 0}}), false, true},
+        {"wmf pie", PlayedWmf({{0x081A, 25, 0, 25, 100, 50, 100, 0, 0}}), false, true},
+        {"emf rectangle", PlayedEmf({{43, 0, 0, 80, 40}}), true, false},
+        {"emf round rectangle", PlayedEmf({{44, 0, 0, 80, 40, 10, 10}}), false, false},
+        {"emf ellipse", PlayedEmf({{42, 0, 0, 80, 40}}), false, false},
+        {"emf chord", PlayedEmf({{46, 0, 0, 80, 40, 80, 20, 0, 20}}), false, true},
+    };
+    for (const auto& c : cases) {
+        const QImage& image = c.Image;
+        const int right = image.width() - 1, bottom = image.height() - 1;
+        EXPECT_GT(blacks(image, true, 0), 0) << c.Name << ": left side";
+        EXPECT_GT(blacks(image, false, 0), 0) << c.Name << ": top side";
+        // A thin pen steps along a curve a pixel either way; a straight side is as long as the other.
+        const int slack = c.Rectangle ? 0 : 1;
+        EXPECT_NEAR(blacks(image, true, right), blacks(image, true, 0), slack) << c.Name << ": right side";
+        if (!c.UpperHalf) {
+            EXPECT_NEAR(blacks(image, false, bottom), blacks(image, false, 0), slack) << c.Name << ": bottom side";
+        }
+        if (!c.Rectangle) continue;
+        for (const TProbe& p : std::vector<TProbe>{{right, bottom, kBlack}, {right / 2, bottom / 2, kWhite}})
+            EXPECT_EQ(image.pixel(p.X, p.Y), p.Color) << c.Name << " at " << p.X << ", " << p.Y;
+    }
+}
+
 // A rectangle hatched with horizontal lines: gaps keep the picture, or take the background colour
 // when the background mode is opaque.
 TEST(MetaFilePlayer, HatchedBrushesAndTheBackgroundMode) {

@@ -75,13 +75,13 @@ TEST(PictureFile, LargePicturesThatAreThereLoad) {
         const TBitmap bitmap = LoadPictureAsBitmap(path);
         ASSERT_EQ(bitmap.Width, 3000) << name;
         ASSERT_EQ(bitmap.Height, 2000) << name;
-        const int row = BitmapRowBytes(bitmap.Width) * 1000;
-        const std::uint8_t* left = bitmap.Pixels.data() + row + 700 * 3;   // blue, green, red
+        const int row = bitmap.Width * 3 * 1000;
+        const std::uint8_t* left = bitmap.Pixels.data() + row + 700 * 3; // red, green, blue
         const std::uint8_t* right = bitmap.Pixels.data() + row + 2300 * 3;
-        EXPECT_GT(left[2], 240) << name;
-        EXPECT_LT(left[0], 15) << name;
-        EXPECT_GT(right[0], 240) << name;
-        EXPECT_LT(right[2], 15) << name;
+        EXPECT_GT(left[0], 240) << name;
+        EXPECT_LT(left[2], 15) << name;
+        EXPECT_GT(right[2], 240) << name;
+        EXPECT_LT(right[0], 15) << name;
     }
 }
 

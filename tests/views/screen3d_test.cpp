@@ -261,6 +261,49 @@ TEST_F(GLScreen3D, TransparentShapesAreDrawnAfterTheOpaqueOnes) {
     red->Release();
 }
 
+// Seen from inside, a round solid shows its wall unless it is closed (mode 7), whose back faces are
+// culled; a material that asks for both sides shows it even then. Opaque and transparent solids
+// alike: the eye stands inside a long tube along Y and looks at its wall ahead.
+TEST_F(GLScreen3D, OnlyClosedRoundSolidsHideTheirInside) {
+    constexpr float kTurn = 2 * 3.14159265358979f;
+    struct Case {
+        const char* Name;
+        bool Cone;
+        std::uint8_t Mode;
+        bool Transparent, TwoSidedMaterial, WallShows;
+    };
+    const Case cases[] = {
+        {"open cylinder", false, 1, false, false, true},  {"cylinder, one cap", false, 3, false, false, true},
+        {"closed cylinder", false, 7, false, false, false}, {"open cone", true, 1, false, false, true},
+        {"closed cone", true, 7, false, false, false},    {"open glass cylinder", false, 1, true, false, true},
+        {"closed glass cylinder", false, 7, true, false, false},
+        {"closed two-sided cylinder", false, 7, false, true, true},
+    };
+    Start();
+    LookFrom({0, -10, 0});
+    for (const Case& c : cases) {
+        auto* material = new glMaterial;
+        material->SetEmission({1, 0, 0});
+        material->SetTransparency(c.Transparent ? 0.5f : 0);
+        material->SetCullingEnabled(c.TwoSidedMaterial);
+        material->SetCullFaces(!c.TwoSidedMaterial);
+        Screen->BeginScene();
+        Screen->SetMaterial(material);
+        if (c.Cone)
+            Screen->DrawCone(c.Mode, 1, 30, 3, 3, 3, 3, kTurn);
+        else
+            Screen->DrawCylinder(c.Mode, 1, 30, 3, 3, kTurn);
+        Screen->EndScene();
+        const auto picture = Screen->GetBitmap();
+        glMatrixMode(GL_MODELVIEW);
+        Screen->CurrentCamera()->ApplyView();
+        const auto wall = PixelOf({3, 5, 0}, *picture);
+        EXPECT_EQ(wall[0] > 100, c.WallShows) << c.Name << ": " << wall[0];
+        Screen->SetMaterial(nullptr);
+        material->Release();
+    }
+}
+
 // A sphere is divided round its axis by the tessellation step and from pole to pole by a step
 // 1.61803399 times as large. Near the eye the step is pi/16: the first ring below the north pole
 // lies at that larger latitude, and the points of a ring lie pi/16 apart in longitude.

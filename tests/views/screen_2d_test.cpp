@@ -25,11 +25,11 @@ protected:
         Screen.reset();
         Buffer.ReleaseBuffer();
     }
-    // A screen on the buffer, white, showing model (0, 0)-(64, 64) at scale 1, scene begun.
-    glScreen2D& Begin(float arcQuality = 1, float scale = 1) {
+    // A screen on the buffer, white, showing model (0, 0)-(Width, 64) at scale 1, scene begun.
+    glScreen2D& Begin(float arcQuality = 1, float scale = 1, int width = kSize) {
         Screen = std::make_unique<glScreen2D>();
         TScreen2DSettings settings;
-        settings.Width = kSize;
+        settings.Width = width;
         settings.Height = kSize;
         settings.Scale = scale;
         settings.ArcQuality = arcQuality;
@@ -125,30 +125,30 @@ TEST_F(GLScreen2D, FilledArrowAndRoundedRectangle) {
     EXPECT_EQ(At(11, 31), kWhitePixel); // the rounded corner leaves its tip
 }
 
-// CopyToBitmap keeps the layout OpenGL reads (rows from the bottom, blue first, rows padded to 4
-// bytes); GetBitmap hands the core a picture with rows from the top, red first.
-TEST_F(GLScreen2D, CopyToBitmapReadsThePictureAndGetBitmapTurnsItForTheCore) {
-    glScreen2D& screen = Begin();
-    screen.FillRectangle(kBlue, 0, 0, 8, 8); // top left
+// CopyToBitmap and GetBitmap hand over the picture in the one layout of bitmaps: rows from the top,
+// red first, rows packed, also where a row does not fill whole words (63 pixels wide).
+TEST_F(GLScreen2D, CopyToBitmapAndGetBitmapGiveThePictureInTheOneLayout) {
+    constexpr int kWidth = kSize - 1;
+    glScreen2D& screen = Begin(1, 1, kWidth);
+    screen.FillRectangle(kBlue, 0, 0, 8, 8);             // top left
+    screen.FillRectangle(kRed, kWidth - 8, kSize - 8, 8, 8); // bottom right
     glFinish();
-    TBitmap read;
-    screen.CopyToBitmap(read);
-    ASSERT_EQ(read.Width, kSize);
-    const std::size_t paddedRow = (kSize * 3 + 3) / 4 * 4;
-    const std::uint8_t* readTopLeft = read.Pixels.data() + paddedRow * (kSize - 1);
-    EXPECT_EQ(readTopLeft[0], 255); // blue first
-    EXPECT_EQ(readTopLeft[2], 0);
-    EXPECT_EQ(read.Pixels[0], 255); // bottom left is white
-    EXPECT_EQ(read.Pixels[2], 255);
-
-    const std::unique_ptr<TBitmap> bitmap = screen.GetBitmap();
-    ASSERT_EQ(bitmap->Width, kSize);
-    ASSERT_EQ(bitmap->Pixels.size(), std::size_t(kSize) * kSize * 3);
-    EXPECT_EQ(bitmap->Pixels[0], 0); // top left: red 0, blue 255
-    EXPECT_EQ(bitmap->Pixels[2], 255);
-    const std::uint8_t* bottomLeft = bitmap->Pixels.data() + std::size_t(kSize) * 3 * (kSize - 1);
-    EXPECT_EQ(bottomLeft[0], 255); // white
-    EXPECT_EQ(bottomLeft[2], 255);
+    TBitmap copied;
+    screen.CopyToBitmap(copied);
+    const std::unique_ptr<TBitmap> got = screen.GetBitmap();
+    for (const TBitmap* bitmap : {&copied, got.get()}) {
+        ASSERT_EQ(bitmap->Width, kWidth);
+        ASSERT_EQ(bitmap->Height, kSize);
+        ASSERT_EQ(bitmap->Pixels.size(), std::size_t(kWidth) * kSize * 3);
+        const auto pixel = [bitmap](int x, int y) {
+            const std::uint8_t* p = bitmap->Pixels.data() + (std::size_t(y) * kWidth + x) * 3;
+            return std::array<int, 3>{p[0], p[1], p[2]};
+        };
+        EXPECT_EQ(pixel(0, 0), kBluePixel);
+        EXPECT_EQ(pixel(kWidth - 1, kSize - 1), kRedPixel);
+        EXPECT_EQ(pixel(0, kSize - 1), kWhitePixel);
+        EXPECT_EQ(pixel(kWidth - 1, 0), kWhitePixel);
+    }
 }
 
 TEST_F(GLScreen2D, BadArcQualityLeavesNoScreenActive) {

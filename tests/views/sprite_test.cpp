@@ -107,7 +107,7 @@ TEST_F(GLSprite, TilesOfALargePictureJoinUp) {
     EXPECT_EQ(At(2, 2), kBlue);
 }
 
-// Pictures one or two pixels wide have rows padded beyond their pixels: each row is read where it
+// Pictures one to three pixels wide, whose rows fill no whole words: each row is read where it
 // starts, so the top row stays red and the bottom one blue.
 TEST_F(GLSprite, NarrowPicturesKeepTheirRows) {
     for (const int width : {1, 2, 3}) {
@@ -120,6 +120,35 @@ TEST_F(GLSprite, NarrowPicturesKeepTheirRows) {
         sprite.DrawUnit(false);
         EXPECT_EQ(At(16, 24), kRed) << width;
         EXPECT_EQ(At(16, 8), kBlue) << width;
+    }
+}
+
+// A bitmap handed over, as a view's picture is frozen, in the one layout of bitmaps (rows from the
+// top, red first, rows packed): three pixels a row, so that a row fills no whole word. A bitmap
+// with fewer pixels than its size says is refused.
+TEST_F(GLSprite, ABitmapIsDrawnAsItsRowsGo) {
+    TBitmap picture;
+    picture.Width = 3;
+    picture.Height = 2;
+    picture.Pixels = {255, 0, 0, 0, 255, 0, 0, 0, 255,  // red, green, blue
+                      0, 255, 0, 0, 0, 255, 255, 0, 0}; // green, blue, red
+    glSprite sprite;
+    sprite.LoadFromBitmap(picture);
+    sprite.SetMagFilter(0);
+    StartUnitTopDown();
+    sprite.DrawUnit(false);
+    EXPECT_EQ(At(5, 24), kRed);
+    EXPECT_EQ(At(16, 24), kGreen);
+    EXPECT_EQ(At(27, 24), kBlue);
+    EXPECT_EQ(At(5, 8), kGreen);
+    EXPECT_EQ(At(16, 8), kBlue);
+    EXPECT_EQ(At(27, 8), kRed);
+    picture.Pixels.pop_back();
+    try {
+        sprite.LoadFromBitmap(picture);
+        FAIL();
+    } catch (const EOGLSprite& e) {
+        EXPECT_STREQ(e.what(), "The bitmap holds fewer pixels than its size says");
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include "tests/views/gl_fixture.h"
 #include "tests/views/picture_fixture.h"
+#include "views/gl/ogl_globals.h"
+#include "views/pictures/dib.h"
 #include "views/pictures/texture.h"
 
 using namespace kq;
@@ -118,6 +120,38 @@ TEST_F(GLTexture, AlphaMapIsSampledWithoutFiltering) {
     EXPECT_EQ(texels[4 + 3], 0);   // column 1
     EXPECT_EQ(texels[8 + 3], 200); // column 2
     EXPECT_EQ(texels[8 + 2], 255); // its red stays
+}
+
+// A picture handed over as a bitmap (rows from the top, red first) or in a DIB (rows from the top,
+// blue first) becomes the same texture: its bottom row at texture coordinate 0, as OpenGL counts.
+TEST_F(GLTexture, BitmapsAndDIBsKeepTheirTopRowAtTheTop) {
+    TBitmap bitmap;
+    bitmap.Width = 2;
+    bitmap.Height = 2;
+    bitmap.Pixels = {255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255}; // red above blue
+    TDIB dib;
+    dib.Setup({2, 2, 0, 32});
+    for (int i = 0; i < 4; ++i) {
+        std::uint8_t* pixel = dib.Bits + i * 4;
+        pixel[0] = i < 2 ? 0 : 255; // blue
+        pixel[2] = i < 2 ? 255 : 0; // red
+        pixel[3] = 255;
+    }
+    for (const bool fromDIB : {false, true}) {
+        glTexture texture;
+        if (fromDIB)
+            texture.LoadFromDIB(dib, 0, 0);
+        else
+            texture.LoadFromBitmap(bitmap, 0, 0);
+        std::vector<std::uint8_t> texels(2 * 2 * 4);
+        MakeDummyContextCurrent();
+        glBindTexture(GL_TEXTURE_2D, texture.TextureName);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        EXPECT_EQ(texels[2], 255) << fromDIB << ": the bottom row blue";
+        EXPECT_EQ(texels[0], 0) << fromDIB;
+        EXPECT_EQ(texels[8], 255) << fromDIB << ": the top row red";
+        EXPECT_EQ(texels[10], 0) << fromDIB;
+    }
 }
 
 TEST(TextureMatrix, ChangesOnlyWhenTheyChangeSomething) {

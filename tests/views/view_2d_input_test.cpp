@@ -15,6 +15,7 @@
 #include "kernel/base/lang_texts.h"
 #include "kernel/script/builtin_support.h"
 #include "kernel/services/environment_services.h"
+#include "kernel/settings/appearance_schemes.h"
 #include "kernel/settings/preferences.h"
 #include "kernel/atoms/atom_channels.h"
 #include "kernel/atoms/atom_handles.h"
@@ -414,6 +415,46 @@ TEST_F(GL2DInputTest, ChannelInformationShowsWhileTheButtonIsHeldAndNeverRaises)
     EXPECT_NO_THROW(Engine->Paint());
     Release(output, {}, Qt::RightButton);
     EXPECT_EQ(Engine->DragMode(), TDragMode::None);
+}
+
+// The information box of an atom's channels: its name centred above the channel box, an input's line
+// ending left of the box at the input's row. A long line reaches out to the left and stays whole.
+TEST_F(GL2DInputTest, ChannelInformationPlacesTheNameAboveAndTheInputsLeftOfTheBox) {
+    constexpr std::uint32_t kInfoItem = 22;
+    const struct TSchemeGuard {
+        TAppScheme Saved = gAppScheme;
+        ~TSchemeGuard() { gAppScheme = Saved; }
+    } guard;
+    for (TAppearanceSetting& setting : gAppScheme)
+        if (setting.Id == kInfoItem) setting.Color1 = 0x0000FF; // red text
+    A->Name = "Sourcewithlongname";
+    B->Name = "Sinkatom";
+    B->Color = {1, 1, 1};
+    Info.ShowChannels = true;
+    SetChannelRanges(*A, 0, 1, 0, 1);
+    SetChannelRanges(*B, 0, 1, 0, 1);
+    SetChannelCount(*A, 0, 1);
+    SetChannelCount(*B, 1, 0);
+    ConnectChannels(A, 1, B, 1);
+    OpenView();
+    Engine->Paint();
+    const TChannelGeometry g = ChannelGeometry(0.1f, 0.1f);
+    const QPointF input((10 + g.InputColumn + 0.5f * g.C) * 10, (10 + g.FirstRow) * 10);
+    Press(input, {}, Qt::RightButton);
+    Engine->Paint();
+    const auto reds = [this](int x0, int x1, int y0, int y1) {
+        int count = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                count += At(x, y)[0] > 200 && At(x, y)[1] < 80 && At(x, y)[2] < 80;
+        return count;
+    };
+    const int row = int((10 + g.FirstRow) * 10), centre = int((10 + g.H) * 10);
+    EXPECT_GT(reds(40, 99, row - 8, row + 8), 20) << "the input's line left of the box";
+    EXPECT_EQ(reds(int((10 + g.W) * 10) + 2, kSize, row - 8, row + 8), 0) << "nothing of it right of the box";
+    EXPECT_GT(reds(centre - 25, centre - 2, 75, 99), 5) << "the name's left half";
+    EXPECT_GT(reds(centre + 2, centre + 25, 75, 99), 5) << "the name's right half";
+    Release(input, {}, Qt::RightButton);
 }
 
 TEST_F(GL2DInputTest, PlusButtonAddsAnOutput) {

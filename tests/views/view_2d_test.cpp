@@ -91,7 +91,7 @@ TEST_F(GL2DViewTest, RotatedAtomTurnsAboutItsLocation) {
 TEST_F(GL2DViewTest, TheNameTurnsWithTheAtomAfterAnIconThatDoesNot) {
     TBitmap picture;
     picture.Width = picture.Height = 2;
-    picture.Pixels.assign(2 * 8, 0); // black; rows of 6 bytes padded to 8
+    picture.Pixels.assign(2 * 2 * 3, 0); // black
     ISprite* sprite = Services->AnimClassFactory().CreateSprite(".bmp");
     sprite->LoadFromBitmap(picture);
     TAtom* named = Box("WWWW", 10, 10, 0, 0, {1, 0, 0});
@@ -260,7 +260,7 @@ TEST_F(GL2DViewTest, BackgroundPictureIsPlacedByItsMode) {
     picture.Width = picture.Height = 4;
     picture.Pixels.assign(4 * 4 * 3, 0);
     for (std::size_t i = 0; i < picture.Pixels.size(); i += 3)
-        picture.Pixels[i + 2] = 255; // blue in the sprite's byte order
+        picture.Pixels[i + 2] = 255; // blue
     ISprite* sprite = Services->AnimClassFactory().CreateSprite(".bmp");
     sprite->LoadFromBitmap(picture);
     const std::int32_t icon = Services->Icons2D().AddIcon("blue.bmp", "blue", {}, sprite);

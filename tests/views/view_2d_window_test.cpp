@@ -9,10 +9,12 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <tuple>
 
 #include "kernel/atoms/atom_channels.h"
@@ -65,6 +67,21 @@ protected:
         const std::unique_ptr<TBitmap> bitmap = Engine->GLScreen()->GetBitmap();
         return QImage(bitmap->Pixels.data(), bitmap->Width, bitmap->Height, bitmap->Width * 3, QImage::Format_RGB888)
             .copy();
+    }
+
+    static const QWindow* TopWindow(const QWindow* window) {
+        while (window->parent() != nullptr)
+            window = window->parent();
+        return window;
+    }
+    // The title the window system shows for a top-level window.
+    static std::string WindowSystemTitle(const QWindow& window) {
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"), {"-id", QString::number(window.winId()), "_NET_WM_NAME"});
+        if (!xprop.waitForFinished(5000)) return "xprop did not answer";
+        const QString answer = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+        const qsizetype quote = answer.indexOf('"');
+        return quote < 0 ? answer.toStdString() : answer.mid(quote + 1).chopped(1).toStdString();
     }
 
     QTemporaryDir Folder;
@@ -131,13 +148,19 @@ TEST_F(GL2DWindowTest, ProductionLineIsShownWithIconsNamesAndChannels) {
         EXPECT_FALSE(Engine->FullScreen());
         EXPECT_NE(Engine->InnerWindow()->parent(), nullptr);
     }
-    // Full screen takes the inner window out of the host and gives it back.
+    // Full screen takes the inner window out of the host, which goes to the task bar, into a window
+    // of its own over the screen, and gives it back.
     Engine->EnterFullScreen(desktop.Width, desktop.Height, desktop.BitsPerPixel, 0);
     EXPECT_TRUE(Engine->FullScreen());
-    EXPECT_EQ(Engine->InnerWindow()->parent(), nullptr);
+    Settle();
+    const QWindow* full = TopWindow(Engine->InnerWindow());
+    EXPECT_EQ(WindowSystemTitle(*full), "KQ Fullscreen 2D engine");
+    EXPECT_EQ(full->geometry(), QRect(0, 0, desktop.Width, desktop.Height));
+    EXPECT_TRUE(host.isMinimized());
     Engine->KeyDown(0x1B, 1, 0); // Escape
     EXPECT_FALSE(Engine->FullScreen());
-    EXPECT_NE(Engine->InnerWindow()->parent(), nullptr);
+    EXPECT_EQ(TopWindow(Engine->InnerWindow()), host.windowHandle());
+    EXPECT_FALSE(host.isMinimized());
     Settle();
     Engine->Paint();
     EXPECT_EQ(Picture().pixelColor(90, 75), QColor(Qt::blue));

@@ -439,6 +439,43 @@ TEST_F(GL3DView, FreezeKeyHoldsThePictureUntilPressedAgain) {
     EXPECT_FALSE(View->Frozen());
 }
 
+// The frozen picture is the live one as it stood, the right way up and in its colours, with the
+// caption at its top left; also at widths whose rows do not fill whole words.
+TEST_F(GL3DView, TheFrozenPictureIsTheLiveOneWithItsCaptionTopLeft) {
+    Box->Location = {-3, -0.5, 1}; // up and to the left of the middle
+    for (const int width : {641, 200}) {
+        Host->resize(width, 150);
+        Open();
+        View->Paint();
+        const QImage live = View->InnerWindow()->Picture().copy();
+        ASSERT_EQ(live.width(), width);
+        Key(Qt::Key_Space, true);
+        Key(Qt::Key_Space, false);
+        View->Paint();
+        const QImage frozen = View->InnerWindow()->Picture();
+        int boxPixels = 0, differences = 0;
+        for (int y = 0; y < live.height(); y += 3)
+            for (int x = 0; x < width; x += 3) {
+                if (x < 200 && y < 20) continue; // the caption
+                boxPixels += !IsWhite(live.pixelColor(x, y));
+                differences += frozen.pixelColor(x, y) != live.pixelColor(x, y);
+            }
+        EXPECT_GT(boxPixels, 10) << width;
+        EXPECT_EQ(differences, 0) << width;
+        const auto dark = [&frozen](int top) {
+            int n = 0;
+            for (int y = top; y < top + 12; ++y)
+                for (int x = 3; x < 60; ++x)
+                    n += frozen.pixelColor(x, y).lightness() < 100;
+            return n;
+        };
+        EXPECT_GT(dark(3), 10) << width << ": the caption at the top left";
+        EXPECT_EQ(dark(frozen.height() - 15), 0) << width << ": nothing at the bottom left";
+        Services->Registry().DestroyDrawEngine(View->WindowKey());
+        View = nullptr;
+    }
+}
+
 TEST_F(GL3DView, FullScreenHoldsTheInnerWindowUntilEscape) {
     Open();
     const std::vector<TDisplayMode> modes = DesktopDisplayModes();
@@ -464,6 +501,44 @@ TEST_F(GL3DView, FullScreenHoldsTheInnerWindowUntilEscape) {
         EXPECT_FALSE(View->FullScreen());
         EXPECT_EQ(View->InnerWindow()->parentWidget(), Host.get());
     }
+}
+
+// Counts the showings of the window it watches.
+class TShowCount : public QObject {
+public:
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) ++Count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// With "StartFullscreen" on, the view opens in full screen and minimises its host's window. A host
+// not shown yet (a form that shows itself once its views are open) is not shown by the view: it
+// comes up minimised when its owner shows it. Escape gives the view back to its host.
+TEST_F(GL3DView, StartingInFullScreenMinimisesTheHostWithoutShowingIt) {
+    const TDisplayMode mode = DesktopDisplayModes().front();
+    gPreferences.StartFullscreen3D = true;
+    gPreferences.FullscreenX3D = mode.Width;
+    gPreferences.FullscreenY3D = mode.Height;
+    gPreferences.FullscreenColorDepth3D = mode.BitsPerPixel;
+    gPreferences.FullscreenFreq3D = 0;
+    TShowCount shows;
+    Host->installEventFilter(&shows);
+    Open();
+    ASSERT_TRUE(View->FullScreen());
+    EXPECT_EQ(View->ParentWindow()->windowTitle(), "KQ Fullscreen 3D engine");
+    EXPECT_EQ(shows.Count, 0) << "the host was shown while the view opened";
+    EXPECT_FALSE(Host->isVisible());
+    Host->show();
+    EXPECT_TRUE(Host->isMinimized());
+    Key(Qt::Key_Escape, true);
+    EXPECT_FALSE(View->FullScreen());
+    EXPECT_EQ(View->InnerWindow()->parentWidget(), Host.get());
+    EXPECT_FALSE(Host->isMinimized());
+    Host->removeEventFilter(&shows);
 }
 
 // Where the display offers other modes, full screen switches it to the mode asked; leaving full

@@ -156,7 +156,7 @@ void glMetaFile::Render(int width, int height) {
     const TSpriteImage image{width, height, static_cast<std::int32_t>(surface.bytesPerLine()), 32,
                              surface.constBits()};
     Sprite->UploadTiles(image, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, static_cast<std::uint16_t>(width),
-                        static_cast<std::uint16_t>(height), false, true);
+                        static_cast<std::uint16_t>(height), true);
 }
 
 void glMetaFile::DrawUnit(float x, float y, float width, float height, float angle,

@@ -4,9 +4,12 @@
 
 #include <GL/glu.h>
 
+#include <vector>
+
 #include "views/gl/anim_globals.h"
 #include "views/gl/ogl_globals.h"
 #include "views/2d/texture_fonts.h"
+#include "views/pictures/screen_picture.h"
 
 namespace kq {
 
@@ -232,34 +235,16 @@ void glScreen2D::EndScene() {
     if (DoubleBuffered_ && Context_) Context_->SwapBuffers();
 }
 
-// The picture handed to the core: rows top down, R G B, no row padding (CopyToBitmap keeps the
-// layout OpenGL reads: rows bottom up, B G R, rows padded to 4 bytes).
 std::unique_ptr<TBitmap> glScreen2D::GetBitmap() {
-    TBitmap read;
-    CopyToBitmap(read);
     auto bitmap = std::make_unique<TBitmap>();
-    bitmap->Width = read.Width;
-    bitmap->Height = read.Height;
-    const std::size_t rowBytes = static_cast<std::size_t>(read.Width * 3 + 3) / 4 * 4;
-    bitmap->Pixels.resize(static_cast<std::size_t>(read.Width) * read.Height * 3);
-    for (int y = 0; y < read.Height; ++y) {
-        const std::uint8_t* source = read.Pixels.data() + static_cast<std::size_t>(read.Height - 1 - y) * rowBytes;
-        std::uint8_t* target = bitmap->Pixels.data() + static_cast<std::size_t>(y) * read.Width * 3;
-        for (int x = 0; x < read.Width; ++x) {
-            target[x * 3] = source[x * 3 + 2];
-            target[x * 3 + 1] = source[x * 3 + 1];
-            target[x * 3 + 2] = source[x * 3];
-        }
-    }
+    CopyToBitmap(*bitmap);
     return bitmap;
 }
 
 void glScreen2D::CopyToBitmap(TBitmap& bitmap) {
     FlushBatch();
-    bitmap.Width = Width;
-    bitmap.Height = Height;
     const int rowBytes = (Width * 3 + 3) / 4 * 4;
-    bitmap.Pixels.assign(static_cast<std::size_t>(rowBytes) * Height, 0);
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(rowBytes) * Height);
     if (!Context_ || DoubleBuffered_)
         glReadBuffer(Context_ ? GL_BACK : GL_COLOR_ATTACHMENT0);
     else
@@ -267,8 +252,9 @@ void glScreen2D::CopyToBitmap(TBitmap& bitmap) {
     glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
     glPixelStorei(GL_PACK_ROW_LENGTH, Width);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, Width, Height, GL_BGR, GL_UNSIGNED_BYTE, bitmap.Pixels.data());
+    glReadPixels(0, 0, Width, Height, GL_BGR, GL_UNSIGNED_BYTE, rows.data());
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    bitmap = BitmapOfReadRows(rows.data(), Width, Height, rowBytes);
 }
 
 void glScreen2D::UnitsToPixelsRounded(float lx, float ly, std::int32_t& px, std::int32_t& py) const {

@@ -89,12 +89,11 @@ void glSprite::Clear() {
 }
 
 void glSprite::UploadTiles(const TSpriteImage& image, GLint internalFormat, GLenum format, GLenum type,
-                           std::uint16_t width, std::uint16_t height, bool flipRows, bool whiteColor) {
+                           std::uint16_t width, std::uint16_t height, bool whiteColor) {
     if (!Textures.empty()) Clear();
     Width = width;
     Height = height;
     WhiteColor = whiteColor;
-    FlipRows = flipRows;
     if (width == 0 || height == 0) return;
     const std::vector<std::uint16_t> columns = TileSides(width, MinTileWaste, gMaxTextureSize);
     const std::vector<std::uint16_t> rows = TileSides(height, MinTileWaste, gMaxTextureSize);
@@ -136,16 +135,13 @@ void glSprite::UploadTiles(const TSpriteImage& image, GLint internalFormat, GLen
             }
             glBindTexture(GL_TEXTURE_2D, Textures[index]);
             glPixelStorei(GL_UNPACK_SKIP_PIXELS, offsetX);
-            glPixelStorei(GL_UNPACK_SKIP_ROWS,
-                          flipRows ? std::max(height - offsetY - tileHeight, 0) : offsetY);
+            glPixelStorei(GL_UNPACK_SKIP_ROWS, offsetY);
             UploadTexture2D(0, internalFormat, tileWidth, tileHeight, 0, format, type, padded.data());
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, FilterToGL(MinFilter));
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, FilterToGL(MagFilter));
-            Tiles[index] =
-                flipRows ? TSpriteTile{{{x0, y0, 0, t}, {x0, y1, 0, 0}, {x1, y1, s, 0}, {x1, y0, s, t}}}
-                         : TSpriteTile{{{x0, y0, 0, 0}, {x0, y1, 0, t}, {x1, y1, s, t}, {x1, y0, s, 0}}};
+            Tiles[index] = TSpriteTile{{{x0, y0, 0, 0}, {x0, y1, 0, t}, {x1, y1, s, t}, {x1, y0, s, 0}}};
             ++index;
             offsetY += tileHeight;
         }
@@ -171,10 +167,9 @@ void glSprite::UploadTiles(const TSpriteImage& image, GLint internalFormat, GLen
 }
 
 void glSprite::LoadFromBitmap(const TBitmap& bitmap) {
-    const TSpriteImage image{bitmap.Width, bitmap.Height, BitmapRowBytes(bitmap.Width), 24,
-                             bitmap.Pixels.data()};
-    UploadTiles(image, GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE, Side(bitmap.Width), Side(bitmap.Height), true,
-                true);
+    CheckBitmapPixels<EOGLSprite>(bitmap);
+    const TSpriteImage image{bitmap.Width, bitmap.Height, bitmap.Width * 3, 24, bitmap.Pixels.data()};
+    UploadTiles(image, GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE, Side(bitmap.Width), Side(bitmap.Height), true);
 }
 
 void glSprite::LoadFromFile(const std::string& fileName) {
@@ -188,7 +183,7 @@ void glSprite::LoadFromFile(const std::string& fileName) {
 void glSprite::UploadBGRA(const std::vector<std::uint8_t>& pixels, std::uint16_t width,
                           std::uint16_t height) {
     const TSpriteImage image{width, height, width * 4, 32, pixels.data()};
-    UploadTiles(image, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, width, height, true, true);
+    UploadTiles(image, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, width, height, true);
 }
 
 void glSprite::LoadFromFileColorKey(const std::string& fileName, std::int32_t key) {

@@ -32,7 +32,7 @@ std::uint16_t TileSize(std::uint16_t remaining, std::int32_t minTileWaste, std::
 std::vector<std::uint16_t> TileSides(std::uint16_t length, std::int32_t minTileWaste,
                                      std::int32_t maxTextureSize);
 
-// The pixel rows a tile upload reads, as a device-independent bitmap reports them.
+// The pixel rows a tile upload reads, the top row first.
 struct TSpriteImage {
     std::int32_t Width = 0, Height = 0, RowBytes = 0, BitsPerPixel = 24;
     const std::uint8_t* Pixels = nullptr;
@@ -67,7 +67,7 @@ public:
 
     // Raises EOGLSprite; a failed upload leaves the sprite empty.
     void UploadTiles(const TSpriteImage& image, GLint internalFormat, GLenum format, GLenum type,
-                     std::uint16_t width, std::uint16_t height, bool flipRows, bool whiteColor);
+                     std::uint16_t width, std::uint16_t height, bool whiteColor);
     void Clear();
     // The picture at window pixel (X, Y) as Draw draws it, given to Batch instead; false (nothing
     // given) when it needs blending or the current colour, which the batch does not keep.
@@ -77,7 +77,6 @@ public:
     std::vector<TSpriteTile> Tiles;
     std::int32_t MinTileWaste = 32;
     bool WhiteColor = false;
-    bool FlipRows = false;
 
 private:
     void UploadBGRA(const std::vector<std::uint8_t>& pixels, std::uint16_t width, std::uint16_t height);

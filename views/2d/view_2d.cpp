@@ -23,6 +23,7 @@
 #include "views/2d/sprite.h"
 #include "views/2d/texture_fonts.h"
 #include "views/2d/view_2d_window.h"
+#include "views/pictures/screen_picture.h"
 
 namespace kq {
 
@@ -176,7 +177,6 @@ void T2DViewEngine::Open(const R2DInfo& info) {
         WindowGuard_ = Window_;
         if (Host_) {
             Container_ = T2DViewWindow::Embed(Window_, Host_);
-            Embedded_ = true;
             Container_->winId(); // the inner window needs its platform window before its context
             Window_->create();
         }
@@ -253,7 +253,6 @@ void T2DViewEngine::Close() {
     delete Container_; // takes the inner window with it (a destroyed host took both)
     delete WindowGuard_.data();
     Window_ = nullptr;
-    Embedded_ = false;
     --gOpen2DEngines;
     Counted_ = false;
     if (TookFonts_) ReleaseSharedText();

@@ -19,6 +19,7 @@
 #include "kernel/services/draw_engine_registry.h"
 #include "kernel/atoms/atom.h"
 #include "views/gl/draw_frame.h"
+#include "views/gl/full_screen_window.h"
 #include "views/2d/screen_2d.h"
 #include "views/2d/view_2d_channels.h"
 
@@ -230,6 +231,9 @@ private:
     void ZoomStep(float step, float x, float y);
     void ScrollToEdge(int x, int y, int& dx, int& dy);
     void ReopenScreen();
+    void MoveInnerWindow(QWidget* parent);
+    // The window that holds the inner window now: the host, or the full-screen window.
+    QWidget* ParentWindow() const;
     void MoveSelection(float dx, float dy);
     void ResizeCurrent(float dx, float dy);
     void SnapAtom(TAtom& atom);
@@ -248,7 +252,8 @@ private:
     T2DViewWindow* Window_ = nullptr;
     QPointer<QWindow> WindowGuard_; // null once the window went with its host
     QPointer<QWidget> Host_;
-    QPointer<QWidget> Container_;
+    QPointer<TFullScreenWindow> FullScreenWindow_;
+    QPointer<QWidget> Container_; // holds the inner window in the host or the full-screen window
     QPointer<QStatusBar> StatusBar_;
     std::vector<std::string> StatusTexts_;
     int MouseX_ = 0, MouseY_ = 0; // inner-window pixels
@@ -285,7 +290,6 @@ private:
     int PreferencesObserver_ = 0; // while open, the view hears of confirmed preferences
     bool ButtonDown_ = false;
     TFrameCloser Frames_;
-    bool Embedded_ = false; // the inner window belongs to the container in the host
 };
 
 // Enters the 2D view engine in a registry (the class its CreateDrawEngine makes for 2D views).

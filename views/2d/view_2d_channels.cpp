@@ -331,15 +331,21 @@ void T2DChannelPainter::DrawChannelInfo(TAtom& atom, IDrawText* fonts) {
                                 height + 1.5f * textHeight);
     if (fonts != nullptr) {
         const Vector3f colour = Colour(kInfoItem);
-        auto text = [&](float x, float y, int alignment, const std::string& line) {
-            fonts->SetPosition(x, y);
+        // The texts align in a box one text high: the name centred over the channel box's width, the
+        // input lines right-aligned in the width left of it, the output lines from its right edge.
+        enum TAlignment { kLeft = 0, kCentre = 1, kRight = 2 };
+        auto text = [&](float left, float top, float width, TAlignment alignment, const std::string& line) {
+            fonts->SetPlacement(left, top, width, textHeight);
             fonts->SetAlignment(alignment);
             fonts->DrawText(1, line, colour, 1, 1, 0, 0, std::nullopt, std::nullopt, 1, false);
         };
-        text(g.H, -textHeight, 1, atom.Name);
-        for (std::size_t i = 0; i < inputs.size(); ++i) text(0, RowY(g, int(i) + 1) - textHeight / 2, 2, inputs[i]);
-        for (std::size_t i = 0; i < outputs.size(); ++i) text(g.W, RowY(g, int(i) + 1) - textHeight / 2, 0, outputs[i]);
-        fonts->SetAlignment(0);
+        text(0, -textHeight, g.W, kCentre, atom.Name);
+        for (std::size_t i = 0; i < inputs.size(); ++i)
+            text(-widestIn, RowY(g, int(i) + 1) - textHeight / 2, widestIn, kRight, inputs[i]);
+        for (std::size_t i = 0; i < outputs.size(); ++i)
+            text(g.W, RowY(g, int(i) + 1) - textHeight / 2, widestOut, kLeft, outputs[i]);
+        fonts->SetPlacement(0, 0, 0, 0);
+        fonts->SetAlignment(kLeft);
     }
     DrawChannelBox(atom);
     Screen_.PopMatrix();

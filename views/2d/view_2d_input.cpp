@@ -1,7 +1,6 @@
 // The 2D view's input: hit tests over atoms, handles and channel zones, the drag modes of the mouse,
 // the wheel, the keys and drops.
 
-#include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 #include "kernel/atoms/atom_references.h"
 #include "kernel/simulation/simulator.h"
 #include "views/gl/desktop.h"
+#include "views/gl/full_screen_window.h"
 #include "views/2d/view_2d.h"
 #include "views/2d/view_2d_window.h"
 
@@ -570,23 +570,19 @@ void T2DViewEngine::Drop(TAtom*, int x, int y) {
     Paint();
 }
 
-// The display switches to the mode asked for (where it can switch), full screen shows the inner
-// window on its own over the whole screen, and the host's top-level window is minimised meanwhile.
-// A mode the display does not have is refused and leaves the view in its host.
+// The display switches to the mode asked for (where it can switch) and the inner window moves into a
+// window of its own over the whole screen, "KQ Fullscreen 2D engine"; the host's top-level window is
+// minimised meanwhile. A mode the display does not have is refused and leaves the view in its host.
 void T2DViewEngine::EnterFullScreen(int width, int height, int colorDepth, int frequency) {
     if (FullScreen_ || !Window_) return;
     const TDisplayMode mode = MatchDisplayMode(DesktopDisplayModes(), width, height, colorDepth, frequency);
     if (mode.Size == 0) throw E2DException("The graphics mode is not supported.");
     if (!UseDisplayMode(mode)) throw E2DException("The display driver failed the specified graphics mode.");
     FullScreen_ = true;
-    Window_->setParent(nullptr); // out of the container first: the container deletes what it holds
-    if (Embedded_) {
-        delete Container_;
-        if (Host_) Host_->window()->showMinimized();
-    }
-    // Without a window manager to take it to full screen, the window covers the screen by itself.
-    if (QScreen* screen = Window_->screen()) Window_->setGeometry(screen->geometry());
-    Window_->showFullScreen();
+    FullScreenWindow_ = new TFullScreenWindow(QStringLiteral("KQ Fullscreen 2D engine"), mode.Width, mode.Height);
+    MoveInnerWindow(FullScreenWindow_);
+    if (Host_) MinimiseHostWindow(*Host_);
+    FullScreenWindow_->ShowInFront(*Window_);
     ReopenScreen();
     ShowStatusBar(StatusBarShown_);
 }
@@ -595,16 +591,26 @@ void T2DViewEngine::LeaveFullScreen() {
     if (!FullScreen_ || !Window_) return;
     FullScreen_ = false;
     RestoreDisplayMode();
-    if (Embedded_ && Host_) {
+    if (Host_) {
         Host_->window()->showNormal();
-        Container_ = T2DViewWindow::Embed(Window_, Host_);
-        Container_->show();
         Host_->window()->raise();
-    } else {
-        Window_->showNormal();
+        Host_->activateWindow();
     }
+    MoveInnerWindow(Host_);
+    delete FullScreenWindow_.data();
     ReopenScreen();
     ShowStatusBar(StatusBarShown_);
+}
+
+// The inner window goes into a container in Parent (none: a window of its own). The new container
+// takes it before the old one goes, which would take it along: in between, as a window of its own, a
+// window manager would take it over.
+void T2DViewEngine::MoveInnerWindow(QWidget* parent) {
+    QWidget* old = Container_;
+    Container_ = parent ? T2DViewWindow::Embed(Window_, parent) : nullptr;
+    if (!parent) Window_->setParent(nullptr);
+    delete old;
+    if (Container_) Container_->show();
 }
 
 // The inner window changed its parent: the screen makes its context on it again.

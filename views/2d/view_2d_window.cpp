@@ -2,7 +2,6 @@
 
 #include <QDropEvent>
 #include <QFocusEvent>
-#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -14,7 +13,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <cstring>
 
 #include "kernel/base/number_text.h"
 #include "kernel/services/service_registry.h"
@@ -224,38 +222,21 @@ void T2DViewWindow::focusOutEvent(QFocusEvent*) { Engine_.SetFocused(false); }
 
 void T2DViewWindow::UpdateCursor() { setCursor(CursorOf(Engine_.DragMode())); }
 
-// The screen's pictures hold their rows bottom up in blue, green, red order, as OpenGL reads them.
-void WriteCaption(TBitmap& bitmap, const std::string& caption, const Vector3f& color, const Vector3f& background) {
-    if (bitmap.Width <= 0 || bitmap.Height <= 0) return;
-    const qsizetype rowBytes = static_cast<qsizetype>(bitmap.Pixels.size() / static_cast<std::size_t>(bitmap.Height));
-    QImage image = QImage(bitmap.Pixels.data(), bitmap.Width, bitmap.Height, rowBytes, QImage::Format_BGR888)
-                       .mirrored(false, true);
-    QPainter painter(&image);
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSize(8);
-    painter.setFont(font);
-    auto qcolor = [](const Vector3f& c) { return QColor::fromRgbF(c.X, c.Y, c.Z); };
-    painter.setBackgroundMode(Qt::OpaqueMode);
-    painter.setBackground(qcolor(background));
-    painter.setPen(qcolor(color));
-    painter.drawText(QPoint(3, 3 + painter.fontMetrics().ascent()), QString::fromStdString(caption));
-    painter.end();
-    const QImage written = image.mirrored(false, true);
-    for (int y = 0; y < bitmap.Height; ++y)
-        std::memcpy(bitmap.Pixels.data() + y * rowBytes, written.constScanLine(y), static_cast<std::size_t>(bitmap.Width) * 3);
-}
-
 // --- Host, status bar ---
 
+QWidget* T2DViewEngine::ParentWindow() const {
+    return FullScreen_ ? FullScreenWindow_.data() : Host_.data();
+}
+
 void T2DViewEngine::Resize() {
-    if (Container_ && Host_ && !FullScreen_) {
-        int height = Host_->height();
+    if (QWidget* parent = ParentWindow(); Container_ && parent) {
+        int height = parent->height();
         if (StatusBar_) {
-            StatusBar_->setGeometry(0, Host_->height() - StatusBar_->sizeHint().height(), Host_->width(),
+            StatusBar_->setGeometry(0, parent->height() - StatusBar_->sizeHint().height(), parent->width(),
                                     StatusBar_->sizeHint().height());
             height -= StatusBar_->height();
         }
-        Container_->setGeometry(0, 0, Host_->width(), std::max(height, 1));
+        Container_->setGeometry(0, 0, parent->width(), std::max(height, 1));
         // The container passes its size on to the window only from the event loop; the screen
         // takes it now, so that a script drawing the view before then draws at the right size.
         if (Window_) Window_->resize(Container_->size());
@@ -271,8 +252,8 @@ void T2DViewEngine::Resize() {
 
 void T2DViewEngine::ShowStatusBar(bool show) {
     delete StatusBar_;
-    if (show && Host_) {
-        StatusBar_ = new QStatusBar(Host_);
+    if (show && ParentWindow()) {
+        StatusBar_ = new QStatusBar(ParentWindow());
         StatusBar_->setSizeGripEnabled(false);
         SetStatusBarLayout(StatusBarLayoutText());
         StatusBar_->show();

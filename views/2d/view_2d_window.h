@@ -47,7 +47,4 @@ private:
     QTimer DragTimer_;
 };
 
-// Writes Caption at pixel (3, 3) of Bitmap in "Arial" 8 point in Color on Background.
-void WriteCaption(TBitmap& bitmap, const std::string& caption, const Vector3f& color, const Vector3f& background);
-
 } // namespace kq

@@ -339,14 +339,20 @@ private:
         }
     }
 
+    // A material the mesh takes up that was applied before the mesh (the one a model's display list
+    // has in effect, or the screen's) is still marked applied while the mesh's other materials have
+    // changed OpenGL's state: it is restored first, so that applying it sends it again.
     void UseMaterial(std::int32_t index) {
         if (index == Current_)
             return;
         if (Current_ >= 0)
             Mesh_.Materials[Current_]->Restore();
         Current_ = Colours_ = index;
-        if (Current_ >= 0)
-            Mesh_.Materials[Current_]->Apply();
+        if (Current_ < 0)
+            return;
+        IMaterial* material = Mesh_.Materials[Current_];
+        material->Restore();
+        material->Apply();
     }
 
     void UseColours(std::int32_t index) {

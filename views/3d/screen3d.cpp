@@ -11,6 +11,7 @@
 #include "views/3d/light.h"
 #include "views/gl/ogl_globals.h"
 #include "views/3d/window_presenter.h"
+#include "views/pictures/screen_picture.h"
 
 namespace kq {
 
@@ -321,18 +322,7 @@ void glScreen3D::CopyToBitmap(TBitmap& bitmap) {
     glFinish();
     std::vector<std::uint8_t> rows(static_cast<std::size_t>(Buffer_->RowBytes()) * Buffer_->Height);
     Buffer_->GetPixels(rows.data());
-    bitmap.Width = Buffer_->Width;
-    bitmap.Height = Buffer_->Height;
-    bitmap.Pixels.resize(static_cast<std::size_t>(bitmap.Width) * bitmap.Height * 3);
-    for (int y = 0; y < bitmap.Height; ++y) {
-        const std::uint8_t* source = rows.data() + static_cast<std::size_t>(bitmap.Height - 1 - y) * Buffer_->RowBytes();
-        std::uint8_t* target = bitmap.Pixels.data() + static_cast<std::size_t>(y) * bitmap.Width * 3;
-        for (int x = 0; x < bitmap.Width; ++x) {
-            target[x * 3] = source[x * 3 + 2];
-            target[x * 3 + 1] = source[x * 3 + 1];
-            target[x * 3 + 2] = source[x * 3];
-        }
-    }
+    bitmap = BitmapOfReadRows(rows.data(), Buffer_->Width, Buffer_->Height, Buffer_->RowBytes());
 }
 
 void glScreen3D::CopyToDIB(TDIB& dib) {
@@ -545,9 +535,24 @@ bool glScreen3D::PrepareOpaque() {
     return true;
 }
 
+// An opaque shape is culled as the face group of a collected one is: a shape that is not closed shows
+// both sides, a closed one its outside only, unless the material keeps both sides drawn.
 void glScreen3D::DrawOrCollect(const TShape& shape) {
     if (PrepareOpaque()) {
+        const bool wasCulling = glIsEnabled(GL_CULL_FACE);
+        if (shape.CullingControlled) {
+            const bool twoSidedMaterial =
+                CurrentMaterial_ && CurrentMaterial_->CullingEnabled() && !CurrentMaterial_->CullFaces();
+            if (shape.OneSided && !twoSidedMaterial)
+                glEnable(GL_CULL_FACE);
+            else
+                glDisable(GL_CULL_FACE);
+        }
         DrawShapeImmediate(shape);
+        if (wasCulling)
+            glEnable(GL_CULL_FACE);
+        else
+            glDisable(GL_CULL_FACE);
         return;
     }
     TMesh single("Shape", 1.5f, static_cast<std::int32_t>(shape.Vertices.size()));

@@ -2,8 +2,6 @@
 
 #include <QCursor>
 #include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
 #include <QScreen>
 #include <QTimer>
 
@@ -25,6 +23,7 @@
 #include "views/gl/desktop.h"
 #include "views/3d/screen3d.h"
 #include "views/3d/window_3d.h"
+#include "views/pictures/screen_picture.h"
 
 namespace kq {
 
@@ -548,19 +547,7 @@ void T3DView::Freeze(const std::string& caption) {
     try {
         Screen_->MakeCurrent();
         std::unique_ptr<TBitmap> picture = Screen_->GetBitmap();
-        QImage image(picture->Pixels.data(), picture->Width, picture->Height, picture->Width * 3,
-                     QImage::Format_RGB888);
-        {
-            QPainter painter(&image);
-            painter.setFont(QFont("Arial", 8));
-            const Vector3f fore = Screen_->ContrastColor, back = Screen_->BackgroundColor;
-            const QString text = QString::fromStdString(caption);
-            const QRect box =
-                painter.fontMetrics().boundingRect(text).translated(3, 3 + painter.fontMetrics().ascent());
-            painter.fillRect(box, QColor::fromRgbF(back.X, back.Y, back.Z));
-            painter.setPen(QColor::fromRgbF(fore.X, fore.Y, fore.Z));
-            painter.drawText(3, 3 + painter.fontMetrics().ascent(), text);
-        }
+        WriteCaption(*picture, caption, Screen_->ContrastColor, Screen_->BackgroundColor);
         FreezePicture_ = Views().AnimClassFactory().CreateSprite(".bmp");
         FreezePicture_->LoadFromBitmap(*picture);
         FreezePicture_->SetMagFilter(0);
@@ -716,17 +703,15 @@ void T3DView::EnterFullScreen(int width, int height, int colorDepth, int frequen
     if (FullScreen_ || !IsOpen()) return;
     FullScreen_ = true;
     try {
-        FullScreenWindow_ = new T3DFullScreenWindow(width, height);
+        FullScreenWindow_ = new TFullScreenWindow(QStringLiteral("KQ Fullscreen 3D engine"), width, height);
         FullScreenWindows3D().Add(this, HandleOf(FullScreenWindow_.data()));
         const TDisplayMode mode = MatchDisplayMode(DesktopDisplayModes(), width, height, colorDepth, frequency);
         if (mode.Size == 0) throw E3DException("The graphics mode is not supported.");
         if (!UseDisplayMode(mode)) throw E3DException("The display driver failed the specified graphics mode.");
         SetParent(FullScreenWindow_);
         ShowStatusBar(StatusBarShown_);
-        if (Host_ && Host_->window()) Host_->window()->showMinimized();
-        FullScreenWindow_->show();
-        FullScreenWindow_->raise();
-        FullScreenWindow_->activateWindow();
+        if (Host_) MinimiseHostWindow(*Host_);
+        FullScreenWindow_->ShowInFront(*Inner_);
         Resize();
     } catch (...) {
         LeaveFullScreen();

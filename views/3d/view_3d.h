@@ -13,6 +13,7 @@
 #include "kernel/services/draw_engine_base.h"
 #include "kernel/services/draw_engine_registry.h"
 #include "views/gl/draw_frame.h"
+#include "views/gl/full_screen_window.h"
 #include "views/3d/window_3d.h"
 
 class QWidget;
@@ -154,7 +155,7 @@ private:
     // The windows may go with their parent before the view closes.
     QPointer<T3DInnerWindow> Inner_;
     TWindowHandle InnerHandle_ = 0;
-    QPointer<T3DFullScreenWindow> FullScreenWindow_;
+    QPointer<TFullScreenWindow> FullScreenWindow_;
     QPointer<T3DStatusBar> StatusBar_;
     int FlyStepsLeft_ = 0;
     TFlyRecord Flight_;

@@ -113,12 +113,6 @@ void T3DInnerWindow::focusOutEvent(QFocusEvent*) {
     if (T3DView* view = View()) view->FocusChanged(false);
 }
 
-T3DFullScreenWindow::T3DFullScreenWindow(int width, int height)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
-    setWindowTitle("KQ Fullscreen 3D engine");
-    setGeometry(0, 0, width, height);
-}
-
 T3DStatusBar::T3DStatusBar(QWidget* parent) : QStatusBar(parent) {
     setObjectName("statusbar1001");
     setSizeGripEnabled(false);

@@ -55,12 +55,6 @@ private:
     QImage Picture_;
 };
 
-// A top-level window of the given size at (0, 0) of the screen.
-class T3DFullScreenWindow : public QWidget {
-public:
-    T3DFullScreenWindow(int width, int height);
-};
-
 // Panels that end at the given pixel edges; the last edge -1 stretches to the right.
 class T3DStatusBar : public QStatusBar {
 public:

@@ -171,6 +171,11 @@ QRectF TMetaDevice::MapRect(double left, double top, double right, double bottom
     return QRectF(Map(left, top), Map(right, bottom)).normalized();
 }
 
+QRectF TMetaDevice::FigureBox(double left, double top, double right, double bottom) const {
+    const QRectF box = MapRect(left, top, right, bottom);
+    return {box.topLeft() + QPointF(0.5, 0.5), QSizeF(std::max(box.width() - 1, 0.0), std::max(box.height() - 1, 0.0))};
+}
+
 double TMetaDevice::MapLength(double length) const {
     const QPointF d = Map(length, 0) - Map(0, 0);
     return std::hypot(d.x(), d.y());

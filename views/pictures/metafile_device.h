@@ -81,6 +81,12 @@ public:
     // --- Mapping ---
     QPointF Map(double x, double y) const;
     QRectF MapRect(double left, double top, double right, double bottom) const;
+    // The box of a figure given by its bounding rectangle (rectangle, rounded rectangle, ellipse,
+    // arc, chord, pie) as the window system draws it: the figure keeps to the pixels from the left
+    // and top to the one before the right and bottom. A thin pen draws a point at the pixel whose
+    // area it lies in, so the box runs through the centres of the first and last pixels: a round
+    // figure is then as wide on the right as on the left.
+    QRectF FigureBox(double left, double top, double right, double bottom) const;
     // A logical length in pixels (along x; along y for heights).
     double MapLength(double length) const;
     double MapHeight(double length) const;

@@ -256,20 +256,20 @@ void PlayWmfRecord(const TReader& r, TMetaDevice& d, std::uint16_t function) {
     }
     case 0x0418: {
         QPainterPath path;
-        path.addEllipse(d.MapRect(s(3), s(2), s(1), s(0)));
+        path.addEllipse(d.FigureBox(s(3), s(2), s(1), s(0)));
         d.Shape(path);
         break;
     }
     case 0x041B: {
         QPainterPath path;
-        path.addRect(d.MapRect(s(3), s(2), s(1), s(0)));
+        path.addRect(d.FigureBox(s(3), s(2), s(1), s(0)));
         d.Shape(path);
         break;
     }
     case 0x061C: {
         const QPointF corner = d.Map(s(1), s(0)) - d.Map(0, 0);
         QPainterPath path;
-        path.addRoundedRect(d.MapRect(s(5), s(4), s(3), s(2)), std::abs(corner.x()) / 2, std::abs(corner.y()) / 2);
+        path.addRoundedRect(d.FigureBox(s(5), s(4), s(3), s(2)), std::abs(corner.x()) / 2, std::abs(corner.y()) / 2);
         d.Shape(path);
         break;
     }
@@ -277,7 +277,7 @@ void PlayWmfRecord(const TReader& r, TMetaDevice& d, std::uint16_t function) {
     case 0x081A:
     case 0x0830: {
         const ArcKind kind = function == 0x0817 ? ArcKind::Arc : function == 0x081A ? ArcKind::Pie : ArcKind::Chord;
-        d.Arc(d.MapRect(s(7), s(6), s(5), s(4)), d.Map(s(3), s(2)), d.Map(s(1), s(0)), kind);
+        d.Arc(d.FigureBox(s(7), s(6), s(5), s(4)), d.Map(s(3), s(2)), d.Map(s(1), s(0)), kind);
         break;
     }
     case 0x041F: d.FillRect(QRectF(d.Map(s(3), s(2)), QSizeF(1, 1)), d.Color(u32(0))); break;
@@ -426,7 +426,7 @@ void EmfBlt(const TReader& r, TMetaDevice& d, bool stretch) {
 
 void EmfArc(const TReader& r, TMetaDevice& d, ArcKind kind) {
     auto i32 = [&](std::size_t i) { return r.At<std::int32_t>(i * 4).value_or(0); };
-    d.Arc(d.MapRect(i32(0), i32(1), i32(2), i32(3)), d.Map(i32(4), i32(5)), d.Map(i32(6), i32(7)), kind);
+    d.Arc(d.FigureBox(i32(0), i32(1), i32(2), i32(3)), d.Map(i32(4), i32(5)), d.Map(i32(6), i32(7)), kind);
 }
 
 // AngleArc: a line from the current position to the start of an arc about a centre.
@@ -448,7 +448,7 @@ void EmfAngleArc(const TReader& r, TMetaDevice& d) {
 
 void EmfShape(const TReader& r, TMetaDevice& d, std::uint32_t type) {
     auto i32 = [&](std::size_t i) { return r.At<std::int32_t>(i * 4).value_or(0); };
-    const QRectF box = d.MapRect(i32(0), i32(1), i32(2), i32(3));
+    const QRectF box = d.FigureBox(i32(0), i32(1), i32(2), i32(3));
     QPainterPath path;
     if (type == 42) path.addEllipse(box);
     if (type == 43) path.addRect(box);

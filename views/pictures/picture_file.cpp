@@ -11,6 +11,7 @@
 
 #include "kernel/files/picture_bytes.h"
 #include "kernel/settings/paths.h"
+#include "platform/qt_bitmap.h"
 
 namespace kq {
 
@@ -21,13 +22,15 @@ constexpr qint64 kMaxPicturePixels = qint64(1) << 26;
 
 // The picture as 32-bit pixels, the alpha of each pixel from Alpha(x, y, pixel).
 template <class AlphaFn> std::vector<std::uint8_t> ToBGRA(const TBitmap& bitmap, AlphaFn alpha) {
-    const int rowBytes = BitmapRowBytes(bitmap.Width);
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(bitmap.Width) * bitmap.Height * 4);
     for (int y = 0; y < bitmap.Height; ++y)
         for (int x = 0; x < bitmap.Width; ++x) {
-            const std::uint8_t* p = bitmap.Pixels.data() + static_cast<std::size_t>(y) * rowBytes + x * 3;
-            std::uint8_t* q = pixels.data() + (static_cast<std::size_t>(y) * bitmap.Width + x) * 4;
-            std::copy_n(p, 3, q);
+            const std::size_t at = static_cast<std::size_t>(y) * bitmap.Width + x;
+            const std::uint8_t* p = bitmap.Pixels.data() + at * 3;
+            std::uint8_t* q = pixels.data() + at * 4;
+            q[0] = p[2];
+            q[1] = p[1];
+            q[2] = p[0];
             q[3] = alpha(x, y, p);
         }
     return pixels;
@@ -37,8 +40,8 @@ template <class AlphaFn> std::vector<std::uint8_t> ToBGRA(const TBitmap& bitmap,
     throw EPictureFile("Could not load filename '" + fileName + "'.");
 }
 
-// The picture in 24-bit rows. A picture too large, or whose bytes cannot hold the size it declares,
-// is refused before its reader allocates the pixels.
+// The picture. A picture too large, or whose bytes cannot hold the size it declares, is refused
+// before its reader allocates the pixels.
 TBitmap DecodePicture(const QByteArray& bytes, const QByteArray& format, const std::string& fileName) {
     if (!PictureBytesHoldDeclaredSize(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))))
         CannotLoad(fileName);
@@ -48,24 +51,9 @@ TBitmap DecodePicture(const QByteArray& bytes, const QByteArray& format, const s
     QImageReader reader(&buffer, format);
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > kMaxPicturePixels) CannotLoad(fileName);
-    const QImage image = reader.read().convertToFormat(QImage::Format_RGB888);
+    const QImage image = reader.read();
     if (image.isNull()) CannotLoad(fileName);
-    TBitmap bitmap;
-    bitmap.Width = image.width();
-    bitmap.Height = image.height();
-    const int rowBytes = BitmapRowBytes(bitmap.Width);
-    bitmap.Pixels.assign(static_cast<std::size_t>(rowBytes) * bitmap.Height, 0);
-    for (int y = 0; y < bitmap.Height; ++y) {
-        const uchar* source = image.constScanLine(y);
-        std::uint8_t* target =
-            bitmap.Pixels.data() + static_cast<std::size_t>(bitmap.Height - 1 - y) * rowBytes;
-        for (int x = 0; x < bitmap.Width; ++x) {
-            target[x * 3] = source[x * 3 + 2];
-            target[x * 3 + 1] = source[x * 3 + 1];
-            target[x * 3 + 2] = source[x * 3];
-        }
-    }
-    return bitmap;
+    return BitmapOfImage(image);
 }
 
 } // namespace
@@ -94,7 +82,7 @@ bool PictureFileExists(const std::string& fileName) {
 std::vector<std::uint8_t> BitmapWithKeyColor(const TBitmap& picture, std::uint32_t key, bool& matched) {
     matched = false;
     return ToBGRA(picture, [&](int, int, const std::uint8_t* p) {
-        const std::uint32_t value = p[0] | p[1] << 8 | p[2] << 16;
+        const std::uint32_t value = p[2] | p[1] << 8 | p[0] << 16;
         matched = matched || value == key;
         return std::uint8_t(value == key ? 0 : 255);
     });
@@ -102,11 +90,10 @@ std::vector<std::uint8_t> BitmapWithKeyColor(const TBitmap& picture, std::uint32
 
 std::vector<std::uint8_t> BitmapWithAlphaMap(const TBitmap& picture, const TBitmap& alpha) {
     const double ratioX = double(alpha.Width) / picture.Width, ratioY = double(alpha.Height) / picture.Height;
-    const int alphaRow = BitmapRowBytes(alpha.Width);
     return ToBGRA(picture, [&](int x, int y, const std::uint8_t*) {
         const int ax = std::min(static_cast<int>(x * ratioX), alpha.Width - 1);
         const int ay = std::min(static_cast<int>(y * ratioY), alpha.Height - 1);
-        return alpha.Pixels[static_cast<std::size_t>(ay) * alphaRow + ax * 3];
+        return alpha.Pixels[(static_cast<std::size_t>(ay) * alpha.Width + ax) * 3 + 2];
     });
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 // Pictures from files for textures and sprites: QImage reads the formats of its plugins, chosen by
-// the file's extension, into a 24-bit bitmap (blue, green, red; rows from the bottom, each row
-// padded to 4 bytes).
+// the file's extension, into a bitmap of the one layout (rows from the top, red, green, blue).
 
 #include <QByteArray>
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -36,16 +36,19 @@ template <class E> TBitmap LoadPictureOr(const std::string& fileName) {
 
 bool PictureFileExists(const std::string& fileName);
 
-// Bytes of one row of a 24-bit bitmap.
-inline int BitmapRowBytes(int width) {
-    return (width * 3 + 3) / 4 * 4;
+// Raises E "The bitmap holds fewer pixels than its size says" unless Bitmap's pixels fill its rows.
+template <class E> void CheckBitmapPixels(const TBitmap& bitmap) {
+    if (bitmap.Width < 0 || bitmap.Height < 0 ||
+        bitmap.Pixels.size() < static_cast<std::size_t>(bitmap.Width) * static_cast<std::size_t>(bitmap.Height) * 3)
+        throw E("The bitmap holds fewer pixels than its size says");
 }
 
-// The picture as 32-bit pixels (rows packed) with alpha 0 exactly where its colour is Key (red in
-// bits 16..23, blue in 0..7) and 255 elsewhere; Matched tells whether any pixel had the key.
+// The picture as 32-bit pixels (blue, green, red, alpha; rows from the top, packed) with alpha 0
+// exactly where its colour is Key (red in bits 16..23, blue in 0..7) and 255 elsewhere; Matched
+// tells whether any pixel had the key.
 std::vector<std::uint8_t> BitmapWithKeyColor(const TBitmap& picture, std::uint32_t key, bool& matched);
-// The picture as 32-bit pixels whose alpha is the blue byte of Alpha's pixel at the same relative
-// place (scaled by truncation, no filtering).
+// The picture as 32-bit pixels as above whose alpha is the blue byte of Alpha's pixel at the same
+// relative place (scaled by truncation, no filtering).
 std::vector<std::uint8_t> BitmapWithAlphaMap(const TBitmap& picture, const TBitmap& alpha);
 
 } // namespace kq

@@ -2,7 +2,9 @@
 
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <filesystem>
 
 #include "views/gl/anim_globals.h"
@@ -17,6 +19,17 @@ namespace {
 
 std::uint8_t UnitToByte(float value) {
     return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255));
+}
+
+// The rows of a picture whose top row comes first, bottom row first as OpenGL takes a texture's
+// rows (texture coordinate 0 at the bottom); only the first UsedBytes of each row.
+std::vector<std::uint8_t> RowsFromTheBottom(const std::uint8_t* top, std::size_t rowBytes, std::size_t usedBytes,
+                                            int height) {
+    std::vector<std::uint8_t> rows(usedBytes * static_cast<std::size_t>(std::max(height, 0)));
+    for (int y = 0; y < height; ++y)
+        std::copy_n(top + static_cast<std::size_t>(height - 1 - y) * rowBytes, usedBytes,
+                    rows.data() + static_cast<std::size_t>(y) * usedBytes);
+    return rows;
 }
 
 // Saves the active screen and works on the hidden context until the end of the scope.
@@ -122,21 +135,10 @@ void glTexture::UploadPixels(const void* pixels, int rowPixels, int pictureWidth
 }
 
 void glTexture::LoadFromBitmap(const TBitmap& bitmap, int width, int height) {
-    const int rowBytes = (bitmap.Width * 3 + 3) / 4 * 4;
-    if (bitmap.Pixels.size() < static_cast<std::size_t>(rowBytes) * bitmap.Height)
-        throw EOGLTexture("The bitmap holds fewer pixels than its size says");
-    // Rows padded to 4 bytes: unpack rows of whole pixels only work when the padding is 0, so the
-    // rows are packed first when needed.
-    std::vector<std::uint8_t> packed;
-    const void* pixels = bitmap.Pixels.data();
-    if (rowBytes != bitmap.Width * 3) {
-        packed.resize(static_cast<std::size_t>(bitmap.Width) * 3 * bitmap.Height);
-        for (int y = 0; y < bitmap.Height; ++y)
-            std::copy_n(bitmap.Pixels.data() + static_cast<std::size_t>(y) * rowBytes, bitmap.Width * 3,
-                        packed.data() + static_cast<std::size_t>(y) * bitmap.Width * 3);
-        pixels = packed.data();
-    }
-    UploadPixels(pixels, bitmap.Width, bitmap.Width, bitmap.Height, GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE, width,
+    CheckBitmapPixels<EOGLTexture>(bitmap);
+    const std::size_t rowBytes = static_cast<std::size_t>(bitmap.Width) * 3;
+    const std::vector<std::uint8_t> rows = RowsFromTheBottom(bitmap.Pixels.data(), rowBytes, rowBytes, bitmap.Height);
+    UploadPixels(rows.data(), bitmap.Width, bitmap.Width, bitmap.Height, GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE, width,
                  height);
 }
 
@@ -150,8 +152,10 @@ void glTexture::LoadFromFile(const std::string& fileName, int width, int height)
 
 void glTexture::UploadBGRA(const std::vector<std::uint8_t>& pixels, int pictureWidth, int pictureHeight,
                            int width, int height) {
-    UploadPixels(pixels.data(), pictureWidth, pictureWidth, pictureHeight, GL_RGBA8, GL_BGRA,
-                 GL_UNSIGNED_BYTE, width, height);
+    const std::size_t rowBytes = static_cast<std::size_t>(pictureWidth) * 4;
+    const std::vector<std::uint8_t> rows = RowsFromTheBottom(pixels.data(), rowBytes, rowBytes, pictureHeight);
+    UploadPixels(rows.data(), pictureWidth, pictureWidth, pictureHeight, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE,
+                 width, height);
 }
 
 void glTexture::LoadFromFileColorKey(const std::string& fileName, const Vector3f& key, int width,
@@ -184,8 +188,10 @@ void glTexture::LoadFromDIB(TDIB& dib, int width, int height) {
         throw EOGLTexture("Cannot load " + std::to_string(dib.BitsPerPixel) +
                           " bits per pixel DIB section onto texture");
     const int bytes = dib.BitsPerPixel / 8;
-    UploadPixels(dib.Bits, dib.RowBytes() / bytes, dib.Width, dib.Height, GL_RGBA8,
-                 bytes == 3 ? GL_BGR : GL_BGRA, GL_UNSIGNED_BYTE, width, height);
+    const std::vector<std::uint8_t> rows = RowsFromTheBottom(
+        dib.Bits, static_cast<std::size_t>(dib.RowBytes()), static_cast<std::size_t>(dib.Width) * bytes, dib.Height);
+    UploadPixels(rows.data(), dib.Width, dib.Width, dib.Height, GL_RGBA8, bytes == 3 ? GL_BGR : GL_BGRA,
+                 GL_UNSIGNED_BYTE, width, height);
 }
 
 void glTexture::Bind() {

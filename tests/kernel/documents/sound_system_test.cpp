@@ -92,13 +92,16 @@ TEST_F(SoundSystemTest, AChangedSoundReloadsOnlyForANewFileAndKeepsItsSampleOnFa
     EXPECT_EQ(sounds.Modify(id + 1), nullptr);
 }
 
+// Adding a sound and changing a sound's file take the same files: PCM waves named ".wav". A wave
+// under another name is refused by both, and a changed sound keeps its file and sample.
 TEST_F(SoundSystemTest, FilesThatAreNoPcmWavesDoNotLoad) {
     std::unique_ptr<TLibrarySoundSystem> system =
         std::make_unique<TLibrarySoundSystem>(SilentSoundLibrary(), 0);
     TSoundList sounds(system);
     std::ofstream(Path("noise.wav")) << "not a wave";
     testing::WriteWaveFile(Path("bell.wave"));
-    for (const char* name : {"noise.wav", "bell.wave", "missing.wav"}) {
+    testing::WriteWaveFile(Path("mono.raw"));
+    for (const char* name : {"noise.wav", "bell.wave", "mono.raw", "missing.wav"}) {
         try {
             sounds.AddSound(Path(name), "S", false);
             FAIL() << name;
@@ -107,6 +110,19 @@ TEST_F(SoundSystemTest, FilesThatAreNoPcmWavesDoNotLoad) {
         }
     }
     EXPECT_EQ(sounds.Count(), 0);
+    const std::int32_t id = sounds.AddSound(Path("bell.wav"), "Bell", false);
+    const auto* sound = static_cast<const TLoadedSound*>(system->FindSoundById(id));
+    for (const char* name : {"noise.wav", "bell.wave", "mono.raw", "missing.wav"}) {
+        try {
+            sounds.ChangeSound(id, Path(name), "Changed");
+            FAIL() << name;
+        } catch (const MMException& e) {
+            EXPECT_EQ(e.what(), "Cannot load sound " + Path(name));
+        }
+        EXPECT_EQ(sounds.GetFileName(id), Path("bell.wav")) << name;
+        EXPECT_EQ(sounds.GetName(id), "Bell") << name;
+        EXPECT_NE(sound->Sample(), 0u) << name;
+    }
     EXPECT_TRUE(lines.empty());
 }
 
