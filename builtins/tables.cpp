@@ -16,9 +16,9 @@
 #include "kernel/atoms/atom.h"
 #include "kernel/atoms/atom_handler.h"
 #include "kernel/atoms/atom_references.h"
-#include "kernel/atoms/atom_tree.h"
 #include "kernel/atoms/builtin_routines.h"
 #include "kernel/atoms/matrix.h"
+#include "kernel/simulation/table_window.h"
 
 namespace kq {
 
@@ -28,52 +28,8 @@ namespace {
 std::int32_t gMatrixRow = 0;
 std::int32_t gMatrixColumn = 0;
 
-constexpr int kGridRowHeight = 15;
-
 TAtomHandler& Atoms() {
     return *gInterpreter->Atoms;
-}
-
-// The table editor's grid filled from Table (every cell's text, the column widths, one fixed row
-// and column) with the grid's current cell put back, kept inside the grid.
-void FillGrid(const TMatrix& table, TStringGrid& grid) {
-    const int col = grid.Col;
-    const int row = grid.Row;
-    grid.SetSize(0, 0); // empties every cell; the new columns get the grid's default width
-    grid.SetSize(table.RowCount(), table.ColCount());
-    for (int r = 0; r < table.RowCount(); ++r)
-        for (int c = 0; c < table.ColCount(); ++c)
-            grid.Cell(c, r) = table.GetCell(c, r);
-    const int defaultWidth = grid.ColWidths.empty() ? 0 : grid.ColWidths.front();
-    for (int c = 0; c < table.ColCount(); ++c) {
-        const int width = table.GetColWidth(c);
-        grid.ColWidths[static_cast<std::size_t>(c)] = width != 0 ? width : defaultWidth;
-    }
-    grid.FixedCols = table.ColCount() > 0 ? 1 : 0;
-    grid.FixedRows = table.RowCount() > 0 ? 1 : 0;
-    grid.DefaultRowHeight = kGridRowHeight;
-    grid.CanSizeColumns = true;
-    grid.CanEdit = true;
-    grid.ThumbTracking = true;
-    grid.Col = std::clamp(col, 0, std::max(table.ColCount() - 1, 0));
-    grid.Row = std::clamp(row, 0, std::max(table.RowCount() - 1, 0));
-}
-
-// The table editor shows Atom's table anew: its grid refilled with the current cell kept, or, when
-// Atom or its table is gone, emptied and hidden.
-void ShowInEditor(TableEditor& editor, const TAtom* atom) {
-    const bool hasTable = atom != nullptr && atom->Table;
-    if (hasTable)
-        FillGrid(*atom->Table, editor.Grid());
-    else
-        editor.Grid().SetSize(0, 0);
-    editor.SetGridShown(hasTable); // the window shows the grid anew
-}
-
-// When the visible table editor shows Atom's table, its grid is refilled.
-void RefreshEditor(const TAtom& atom) {
-    TableEditor& editor = Environment().TableEdit();
-    if (editor.Visible() && editor.AtomNumber() == atom.ID && atom.Table) ShowInEditor(editor, &atom);
 }
 
 // The atom of parameter K and its table; nullptr when the atom does not resolve or has no table.
@@ -93,20 +49,10 @@ long double EditTable(int, TScriptNode* node, std::string&) {
     editor.SetCellEditHandlerAttached(false);
     editor.SetAtomNumber(atom->ID);
     editor.SetCaption("Table of " + atom->Name);
-    FillGrid(*table, editor.Grid());
+    ShowTableInWindow(editor, atom);
     editor.ShowAndFocus();
     editor.SetCellEditHandlerAttached(true);
     return 1;
-}
-
-// The atom that the visible editor holds is shown again: its grid refilled, or emptied when it has
-// no table any more.
-void RefreshEditorAtom() {
-    TableEditor& editor = Environment().TableEdit();
-    if (!editor.Visible()) return;
-    TAtom* atom = FindAtomByID(Atoms().MainRoot, editor.AtomNumber());
-    if (atom == nullptr) atom = FindAtomByID(Atoms().LibraryRoot, editor.AtomNumber());
-    ShowInEditor(editor, atom);
 }
 
 long double SetTable(int, TScriptNode* node, std::string&) {
@@ -116,7 +62,7 @@ long double SetTable(int, TScriptNode* node, std::string&) {
     TAtom* atom = nullptr;
     if (!AtomParameter(node, 3, atom)) return 0;
     if (!Atoms().SetTableSize(*atom, rows, cols)) return 0;
-    RefreshEditorAtom();
+    RefreshTableWindow();
     return 1;
 }
 
@@ -136,7 +82,7 @@ long double SetCell(int, TScriptNode* node, std::string& text) {
     TAtom* atom = nullptr;
     if (!AtomParameter(node, 4, atom)) return 0;
     const int written = SetTableCellFromParams(*atom, node, text, false, 0);
-    RefreshEditor(*atom);
+    RefreshTableWindow(*atom);
     return written;
 }
 
@@ -163,7 +109,7 @@ long double ChangeTable(int, TScriptNode* node, std::string&) {
     TMatrix* table = TableParam(node, 2, atom);
     if (table == nullptr) return 0;
     const bool changed = index < (table->*Count)() && (table->*Change)(index);
-    RefreshEditor(*atom);
+    RefreshTableWindow(*atom);
     return changed ? 1 : 0;
 }
 
@@ -177,7 +123,7 @@ long double SortTable(int, TScriptNode* node, std::string&) {
     const bool numeric = Int(node, 4, scratch) == 1;
     const bool keepFirstColumn = Int(node, 5, scratch) == 1;
     table->Sort(col, ascending, numeric, keepFirstColumn);
-    RefreshEditor(*atom);
+    RefreshTableWindow(*atom);
     return 1;
 }
 
@@ -195,7 +141,7 @@ long double CopyTable(int paramCount, TScriptNode* node, std::string&) {
     if (!from->CopyRangeTo(*to, fromRow, fromCol, toRow, toCol)) return 0;
     // The editor showing the destination shows what was copied: the cells it showed before would go
     // back into the table when the modeller leaves or closes it.
-    RefreshEditor(*dest);
+    RefreshTableWindow(*dest);
     return 1;
 }
 
@@ -246,7 +192,7 @@ long double ReadTableFromFile(int, TScriptNode* node, std::string&) {
         if (made) atom->Table.reset();
         ReportBuiltinError(node, error.what());
     }
-    RefreshEditor(*atom); // as CopyTable's destination
+    RefreshTableWindow(*atom); // as CopyTable's destination
     return 0;
 }
 

@@ -13,10 +13,7 @@
 #include <algorithm>
 
 #include "kernel/base/lang_texts.h"
-#include "kernel/atoms/atom.h"
-#include "kernel/atoms/atom_tree.h"
-#include "kernel/atoms/matrix.h"
-#include "kernel/simulation/simulator.h"
+#include "kernel/simulation/table_window.h"
 #include "platform/window_translation.h"
 
 namespace kq {
@@ -112,9 +109,7 @@ void TformTableEdit::SetGridShown(bool shown) {
 }
 
 void TformTableEdit::WriteBack() {
-    if (gSimulator == nullptr) return;
-    TAtom* atom = FindAtomByID(gSimulator->Handler.MainRoot, TableAtomID_);
-    if (atom != nullptr && atom->Table) atom->Table->FromGrid(Grid_);
+    WriteTableWindowBack(*this);
 }
 
 void TformTableEdit::Copy() {

@@ -24,13 +24,15 @@ public:
     void ShowAndFocus() override;
     void SetShown(bool shown) override;
     void SetGridShown(bool shown) override;
+    bool EditingCell() const override { return sgTable_->EditingCell(); }
 
     void Cut();
     void Copy();
     void Paste();
     TStringGridView& View() { return *sgTable_; }
     TGridMenu& GridMenu() { return *GridMenu_; }
-    // The grid's cells into the table of the atom shown, when it still exists and has a table.
+    // The grid's cells into the table of the atom shown, when it still exists and has a table; only
+    // the modeller's changes when the table changed since the grid was filled.
     void WriteBack();
 
 protected:

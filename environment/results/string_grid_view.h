@@ -41,6 +41,8 @@ public:
     void ApplyOptions();
     // The grid's column widths into the view.
     void ApplyColumnWidths();
+    // True while a cell's editor is open.
+    bool EditingCell() const { return state() == QAbstractItemView::EditingState; }
     // Called after the user moved a row or a column.
     std::function<void()> RowMoved;
     std::function<void()> ColumnMoved;

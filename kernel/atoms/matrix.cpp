@@ -30,6 +30,9 @@ enum : int {
     kTextCannotWriteFile = 21487,
 };
 
+// The number of the last change of any table.
+std::uint64_t gLastTableVersion = 0;
+
 // True when Text, after leading blanks, is wholly a number that a double holds.
 bool TextToNumber(std::string_view text, long double& value) {
     std::size_t start = text.find_first_not_of(' ');
@@ -93,12 +96,28 @@ std::string ReadTableFileBytes(const std::string& fileName) {
 
 } // namespace
 
+TMatrix::TMatrix() : Version_(++gLastTableVersion) {}
+
+TMatrix::~TMatrix() {
+    ++gLastTableVersion;
+}
+
+std::uint64_t TMatrix::LastVersion() {
+    return gLastTableVersion;
+}
+
+void TMatrix::Changed() {
+    Version_ = ++gLastTableVersion;
+}
+
 bool TMatrix::InRange(int col, int row) const {
     return row >= 0 && row < RowCount() && col >= 0 && col < ColCount();
 }
 
 void TMatrix::ClearCell(int col, int row) {
-    if (InRange(col, row)) Cells[row][col] = std::monostate{};
+    if (!InRange(col, row)) return;
+    Cells[row][col] = std::monostate{};
+    Changed();
 }
 
 void TMatrix::ClearRow(int row) {
@@ -141,6 +160,7 @@ void TMatrix::SetCell(int col, int row, std::string_view text) {
         cell = static_cast<double>(number);
     else
         cell = std::make_unique<std::string>(text);
+    Changed();
 }
 
 int TMatrix::GetColWidth(int col) const {
@@ -148,7 +168,9 @@ int TMatrix::GetColWidth(int col) const {
 }
 
 void TMatrix::SetColWidth(int col, int width) {
-    if (col >= 0 && col < ColCount()) ColWidths[col] = width;
+    if (col < 0 || col >= ColCount()) return;
+    ColWidths[col] = width;
+    Changed();
 }
 
 void TMatrix::SetRowCount(int count) {
@@ -156,6 +178,7 @@ void TMatrix::SetRowCount(int count) {
     if (count < RowCount()) Cells.resize(static_cast<std::size_t>(count));
     while (RowCount() < count)
         Cells.emplace_back(ColWidths.size());
+    Changed();
 }
 
 void TMatrix::SetColCount(int count) {
@@ -163,17 +186,20 @@ void TMatrix::SetColCount(int count) {
     for (std::vector<TMatrixCell>& row : Cells)
         row.resize(columns);
     ColWidths.resize(columns, 0);
+    Changed();
 }
 
 bool TMatrix::DeleteRow(int row) {
     if (row < 0 || row >= RowCount()) return false;
     Cells.erase(Cells.begin() + row);
+    Changed();
     return true;
 }
 
 bool TMatrix::InsertRow(int row) {
     if (row < 0 || row >= RowCount()) return false;
     Cells.insert(Cells.begin() + row, std::vector<TMatrixCell>(ColWidths.size()));
+    Changed();
     return true;
 }
 
@@ -183,6 +209,7 @@ bool TMatrix::DeleteColumn(int col) {
     for (std::vector<TMatrixCell>& row : Cells)
         row.erase(row.begin() + col);
     ColWidths.pop_back();
+    Changed();
     return true;
 }
 
@@ -191,6 +218,7 @@ bool TMatrix::InsertColumn(int col) {
     for (std::vector<TMatrixCell>& row : Cells)
         row.insert(row.begin() + col, TMatrixCell{});
     ColWidths.push_back(0);
+    Changed();
     return true;
 }
 
@@ -198,6 +226,7 @@ void TMatrix::SwapRows(int rowA, int rowB, bool keepFirstColumn) {
     if (rowA < 0 || rowA >= RowCount() || rowB < 0 || rowB >= RowCount()) return;
     std::swap(Cells[rowA], Cells[rowB]);
     if (keepFirstColumn && ColCount() > 0) std::swap(Cells[rowA][0], Cells[rowB][0]);
+    Changed();
 }
 
 // Each exchange only changes the order of the pairs around it, so after exchanging rows r - 1 and r
@@ -274,7 +303,9 @@ void TMatrix::ReadFromFile(const std::string& fileName, const std::string& separ
         for (std::size_t i = 0; i < lines.size(); ++i)
             table.ReadLine(lines[i], static_cast<int>(i) + shift, shift, sep, quote);
     }
-    *this = std::move(table);
+    Cells = std::move(table.Cells);
+    ColWidths = std::move(table.ColWidths);
+    Changed();
 }
 
 // Splits one line into fields that go to row Row from column FirstCol on. A quote character toggles

@@ -26,6 +26,20 @@ inline constexpr std::int64_t kMaxTableFileCells = 1 << 22;
 
 class TMatrix {
 public:
+    TMatrix();
+    // A table that goes counts as a change of tables (see LastVersion).
+    ~TMatrix();
+    TMatrix(const TMatrix&) = delete;
+    TMatrix& operator=(const TMatrix&) = delete;
+
+    // A number that every change of the table renews, drawn from one count for all tables, so that
+    // no two states of any tables of a run share it: a copy taken of the table (the table window's
+    // grid) is up to date while the table's number is still the one it was taken at.
+    std::uint64_t Version() const { return Version_; }
+    // The number of the last change of any table (made, changed or freed); while it stays the same,
+    // no table changed.
+    static std::uint64_t LastVersion();
+
     int RowCount() const { return static_cast<int>(Cells.size()); }
     int ColCount() const { return static_cast<int>(ColWidths.size()); }
 
@@ -94,7 +108,9 @@ private:
 
     std::vector<std::vector<TMatrixCell>> Cells; // [row][column]
     std::vector<std::int32_t> ColWidths;         // one per column
+    std::uint64_t Version_;
 
+    void Changed();
     void ReportOutOfRange(int textId, int col, int row) const;
     void ReadLine(std::string_view line, int row, int firstCol, char separator, const std::string& quote);
 };

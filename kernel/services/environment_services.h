@@ -384,6 +384,12 @@ private:
     std::vector<std::string> Cells_;
 };
 
+// What the table window's grid was filled from; the core keeps it (kernel/simulation/table_window).
+struct TTableWindowFill {
+    std::uint64_t Version = 0; // the table's version then (TMatrix::Version); 0 while no table is shown
+    TStringGrid Grid;          // the grid as filled: what differs from it, the modeller changed
+};
+
 // The table editor window (gFormTableEdit).
 class TableEditor {
 public:
@@ -399,6 +405,10 @@ public:
     // Hides or shows the window without giving it the focus, and the grid inside it.
     virtual void SetShown(bool shown) = 0;
     virtual void SetGridShown(bool shown) = 0;
+    // True while the modeller types in a cell of the grid.
+    virtual bool EditingCell() const { return false; }
+
+    TTableWindowFill Filled;
 };
 
 // The model tree window (gFormAtomEditor).

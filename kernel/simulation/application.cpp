@@ -33,6 +33,7 @@
 #include "kernel/settings/preferences_store.h"
 #include "kernel/simulation/core_startup.h"
 #include "kernel/simulation/simulator.h"
+#include "kernel/simulation/table_window.h"
 #include "kernel/simulation/timer_event.h"
 
 namespace kq {
@@ -293,6 +294,7 @@ void TKQApplication::RunFrameSteps() {
     RunSimulatorStep();
     UpdateClockWindow();
     gTimerEvent.RunFrame(*gInterpreter);
+    CatchUpTableWindow();
 }
 
 // The simulator gets at most one frame of wall-clock time, so that drawing keeps its pace.

@@ -55,8 +55,8 @@ public:
     // answers whether the host itself has ended.
     void MainLoop(const std::function<bool()>& processEvents);
     // One frame after its wait and the host's events: views paint, the simulator runs its share of
-    // the frame, the clock window is refreshed and the per-frame script runs. An exception is
-    // reported and the frame ends there.
+    // the frame, the clock window is refreshed, the per-frame script runs and the table window
+    // catches up with its table. An exception is reported and the frame ends there.
     void RunFrame();
     // Frees the services when start-up finished (once; while a view draws a frame, when the frame
     // loop or the application object ends) and asks the program to end.

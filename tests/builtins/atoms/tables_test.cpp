@@ -276,8 +276,9 @@ public:
         Log.push_back("show");
     }
     void SetShown(bool) override {}
-    void SetGridShown(bool) override {}
+    void SetGridShown(bool shown) override { GridShown = shown; }
     bool Shown = false;
+    bool GridShown = false;
     std::int32_t Atom = 0;
     std::string Caption;
     std::vector<std::string> Log;
@@ -337,8 +338,9 @@ TEST_F(TableEditorTest, EditTableShowsTheTableAndChangesRefreshIt) {
     EXPECT_EQ(grid.Cell(1, 1), "1");
     Run("SetTable(3, 1)", Other); // the editor's atom is shown again
     EXPECT_EQ(grid.RowCount(), 2);
+    EXPECT_TRUE(Editor().GridShown);
     Run("SetTable(0, 0)", Store);
-    EXPECT_EQ(grid.RowCount(), 0); // no table: nothing to show
+    EXPECT_FALSE(Editor().GridShown); // no table: nothing to show
 }
 
 TEST_F(TableBuiltinsTest, EveryTableBuiltinIsBuilt) {

@@ -5,9 +5,11 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTableView>
+#include <QTest>
 
 #include <algorithm>
 #include <fstream>
@@ -15,6 +17,8 @@
 
 #include "kernel/atoms/atom.h"
 #include "kernel/atoms/matrix.h"
+#include "kernel/simulation/simulator.h"
+#include "tests/environment/table_window_check.h"
 #include "tests/environment/window_script_fixture.h"
 
 namespace kq {
@@ -56,6 +60,12 @@ protected:
             for (int col = 1; col <= 2; ++col)
                 Run("SetCell(" + std::to_string(row) + ", " + std::to_string(col) + ", [r" + std::to_string(row) +
                     "c" + std::to_string(col) + "], Model)");
+    }
+    TAtom& ModelAtom() { return *gSimulator->Handler.ModelAtom; }
+    // The window loses the activation, as when the modeller clicks another window.
+    void Leave() {
+        QEvent leave(QEvent::ActivationChange);
+        QApplication::sendEvent(&Editor(), &leave);
     }
     // Every cell of the model's table, row by row.
     std::string TableText() {
@@ -192,6 +202,102 @@ TEST_F(TableEditorTest, TableBuiltInsShowTheirChangesInTheWindow) {
         Editor().close();
         EXPECT_EQ(TableText(), made) << call;
     }
+}
+
+// Changes that reach the table shown by other ways than the table built-ins: at the next frame the
+// window shows them, with its current cell kept, and leaving or closing the window, before that
+// frame or after it, keeps them in the table.
+TEST_F(TableEditorTest, EveryChangeOfTheTableShowsAtTheNextFrameAndIsKept) {
+    const struct {
+        const char* Prepare;
+        const char* Change;
+    } cases[] = {
+        {"SetTable(2, 2, AtomByName([Distances], Model))", "Dijkstra(AtomByName([Distances], Model), Model)"},
+        {"ExperimentSetExperimentAtom(Model)", "ExperimentReset"},
+        {"ExperimentSetExperimentAtom(Model)", "int032(1, 4, 3)"},
+        {"ExperimentSetExperimentAtom(Model)", "int033(1, 2, 1, [stated])"},
+        {"ExperimentSetExperimentAtom(Model)", "Do(int034, Int015(1, 90, [h\r\na\r\nb\r\nc]))"},
+    };
+    EditNamedTable();
+    Run("CreateAtom(0, Model, [Distances])");
+    TStringGridView& view = Editor().View();
+    for (const auto& [prepare, change] : cases)
+        for (const bool frame : {true, false}) {
+            const std::string name = std::string(change) + (frame ? " with a frame" : " without a frame");
+            FillNamedTable();
+            Run(prepare);
+            Run("EditTable(Model)");
+            view.setCurrentIndex(view.model()->index(3, 2));
+            QApplication::processEvents();
+            const std::string before = AtomTableText(ModelAtom());
+            Run(change);
+            const std::string made = AtomTableText(ModelAtom());
+            ASSERT_NE(made, before) << name;
+            if (frame) {
+                RunOneFrame();
+                EXPECT_EQ(WindowText(Editor()), made) << name;
+                if (!made.empty()) {
+                    EXPECT_EQ(view.currentIndex(), view.model()->index(3, 2)) << name;
+                }
+            }
+            Leave();
+            EXPECT_EQ(AtomTableText(ModelAtom()), made) << name;
+            Editor().close();
+            EXPECT_EQ(AtomTableText(ModelAtom()), made) << name;
+        }
+}
+
+// The modeller's edit in a window that has not caught up with the table yet goes into the table
+// beside the newer change; the cells the window still showed from before do not.
+TEST_F(TableEditorTest, AnEditInAWindowBehindTheTableKeepsTheNewerChange) {
+    EditNamedTable();
+    Run("ExperimentSetExperimentAtom(Model)");
+    Run("int033(1, 1, 1, [stated])");
+    QAbstractItemModel& model = *Editor().View().model();
+    ASSERT_TRUE(model.setData(model.index(2, 2), QStringLiteral("typed"), Qt::EditRole));
+    EXPECT_EQ(TableCell(1, 1), "stated");
+    EXPECT_EQ(TableCell(2, 2), "typed");
+    EXPECT_EQ(TableCell(3, 1), "r3c1");
+    RunOneFrame();
+    EXPECT_EQ(WindowText(Editor()), AtomTableText(ModelAtom()));
+}
+
+// A frame that comes while the modeller types into a cell leaves the cell's editor open; the text
+// typed goes into the table beside the change the window had not shown yet, and the window then
+// shows both.
+TEST_F(TableEditorTest, TypingInACellOutlastsTheFrames) {
+    EditNamedTable();
+    Editor().show();
+    TStringGridView& view = Editor().View();
+    view.setCurrentIndex(view.model()->index(2, 2));
+    view.edit(view.currentIndex());
+    auto* cellEditor = view.viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(cellEditor, nullptr);
+    Run("ExperimentSetExperimentAtom(Model)");
+    Run("int033(1, 1, 1, [stated])");
+    RunOneFrame();
+    QApplication::processEvents();
+    ASSERT_EQ(view.viewport()->findChild<QLineEdit*>(), cellEditor);
+    cellEditor->setText(QStringLiteral("typed"));
+    QTest::keyClick(cellEditor, Qt::Key_Return);
+    QApplication::processEvents(); // the editor commits once its key has been handled
+    EXPECT_EQ(TableCell(1, 1), "stated");
+    EXPECT_EQ(TableCell(2, 2), "typed");
+    RunOneFrame();
+    EXPECT_EQ(WindowText(Editor()), AtomTableText(ModelAtom()));
+}
+
+// The grid hidden while the atom shown had no table comes back when EditTable shows another table.
+TEST_F(TableEditorTest, EditTableShowsTheGridAgain) {
+    EditNamedTable();
+    Run("SetTable(0, 0, Model)");
+    EXPECT_TRUE(Editor().View().isHidden());
+    Run("CreateAtom(0, Model, [Other])");
+    Run("SetTable(1, 1, AtomByName([Other], Model))");
+    Run("SetCell(1, 1, [shown], AtomByName([Other], Model))");
+    Run("EditTable(AtomByName([Other], Model))");
+    EXPECT_FALSE(Editor().View().isHidden());
+    EXPECT_EQ(WindowText(Editor()), AtomTableText(*ModelAtom().LastChild));
 }
 
 // Reset hides the window for its length and shows it again: the window is never unmapped on the way,

@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <random>
 #include <sstream>
 
@@ -490,6 +492,67 @@ TEST_F(MatrixTest, FailedReadRaisesAndLeavesTheTableAsItWas) {
         EXPECT_EQ(Rows(table), (std::vector<std::string>{"1|a", "2|b"})) << c.path;
         EXPECT_EQ(table.GetColWidth(1), 40);
     }
+}
+
+// Every change of a table gives it a version no table had before, and moves the last version of
+// all tables; reading, and a change refused as out of range, leave both. A table made or freed moves
+// the last version too.
+TEST_F(MatrixTest, EveryChangeGivesANewVersion) {
+    const std::string file = WriteFile("version.csv", "1,2\r\n");
+    const struct {
+        const char* Name;
+        std::function<void(TMatrix&)> Change;
+        bool Changes;
+    } cases[] = {
+        {"SetCell", [](TMatrix& t) { t.SetCell(1, 1, "x"); }, true},
+        {"SetCell out of range", [](TMatrix& t) { t.SetCell(5, 1, "x"); }, false},
+        {"ClearCell", [](TMatrix& t) { t.ClearCell(0, 0); }, true},
+        {"ClearCell out of range", [](TMatrix& t) { t.ClearCell(0, 9); }, false},
+        {"SetColWidth", [](TMatrix& t) { t.SetColWidth(1, 80); }, true},
+        {"SetRowCount", [](TMatrix& t) { t.SetRowCount(4); }, true},
+        {"SetColCount", [](TMatrix& t) { t.SetColCount(1); }, true},
+        {"InsertRow", [](TMatrix& t) { t.InsertRow(1); }, true},
+        {"DeleteRow", [](TMatrix& t) { t.DeleteRow(1); }, true},
+        {"DeleteRow refused", [](TMatrix& t) { t.DeleteRow(3); }, false},
+        {"InsertColumn", [](TMatrix& t) { t.InsertColumn(0); }, true},
+        {"DeleteColumn", [](TMatrix& t) { t.DeleteColumn(1); }, true},
+        {"SwapRows", [](TMatrix& t) { t.SwapRows(0, 2, false); }, true},
+        {"Sort", [](TMatrix& t) { t.Sort(0, true, true, false); }, true},
+        {"Sort in order already", [](TMatrix& t) { t.Sort(0, false, true, false); }, false},
+        {"FromGrid",
+         [](TMatrix& t) {
+             TStringGrid grid;
+             t.ToGrid(grid);
+             t.FromGrid(grid);
+         },
+         true},
+        {"ReadFromFile", [&file](TMatrix& t) { t.ReadFromFile(file, ",", "", false); }, true},
+        {"reading",
+         [](TMatrix& t) {
+             t.GetCell(1, 1);
+             TStringGrid grid;
+             t.ToGrid(grid);
+         },
+         false},
+    };
+    for (const auto& [name, change, changes] : cases) {
+        TMatrix table;
+        Fill(table, {"a|b", "3|c", "1|d"});
+        TMatrix other;
+        const std::uint64_t version = table.Version();
+        const std::uint64_t last = TMatrix::LastVersion();
+        EXPECT_NE(version, other.Version()) << name;
+        change(table);
+        EXPECT_EQ(table.Version() != version, changes) << name;
+        EXPECT_EQ(TMatrix::LastVersion() != last, changes) << name;
+        EXPECT_NE(table.Version(), other.Version()) << name;
+    }
+    const std::uint64_t last = TMatrix::LastVersion();
+    auto made = std::make_unique<TMatrix>();
+    EXPECT_GT(TMatrix::LastVersion(), last);
+    const std::uint64_t afterMade = TMatrix::LastVersion();
+    made.reset();
+    EXPECT_GT(TMatrix::LastVersion(), afterMade);
 }
 
 } // namespace
