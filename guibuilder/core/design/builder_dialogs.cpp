@@ -112,8 +112,9 @@ std::vector<TFormListEntry> AllFormClassEntries(const std::vector<TFormInfo*>& r
         entries.push_back({form->Name, form});
     for (TFormInfo* form : openInDesigner)
         if ((form->Flags & kFormRegistered) == 0) entries.push_back({form->Name + "*", form});
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const TFormListEntry& a, const TFormListEntry& b) { return a.Text < b.Text; });
+    std::stable_sort(entries.begin(), entries.end(), [](const TFormListEntry& a, const TFormListEntry& b) {
+        return LessTextAscii(a.Text, b.Text);
+    });
     return entries;
 }
 

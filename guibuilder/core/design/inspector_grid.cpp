@@ -37,10 +37,6 @@ std::string Description(int textNumber, const std::string& help) {
     return textNumber != 0 ? GetLangText(textNumber) : help;
 }
 
-bool LessIgnoringCase(const std::string& a, const std::string& b) {
-    return strcasecmp(a.c_str(), b.c_str()) < 0;
-}
-
 bool StartsWithIgnoringCase(const std::string& text, const std::string& start) {
     return text.size() >= start.size() && strncasecmp(text.c_str(), start.c_str(), start.size()) == 0;
 }
@@ -376,7 +372,7 @@ std::vector<std::string> TInspectorGrid::PossibleValues() const {
     for (const int control : Selection_.Controls())
         selected.push_back(&Entry(control));
     std::vector<std::string> values = row->Type->GetPossibleValues(Selection_.Form(), selected);
-    std::stable_sort(values.begin(), values.end(), LessIgnoringCase);
+    std::stable_sort(values.begin(), values.end(), LessTextAscii);
     return values;
 }
 

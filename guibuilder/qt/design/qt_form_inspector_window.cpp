@@ -25,7 +25,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <strings.h>
 
 #include "environment/main/window_arranger.h"
 #include "environment/main/window_fit.h"
@@ -37,6 +36,7 @@
 #include "guibuilder/qt/editors/qt_frame_size.h"
 #include "guibuilder/qt/editors/qt_text.h"
 #include "kernel/base/lang_texts.h"
+#include "kernel/base/text_routines.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "platform/window_translation.h"
@@ -60,10 +60,6 @@ std::string DefinitionFilter() {
 // Marks a definition as open in the designer while no design window of its own says so; the
 // release rules then keep it.
 char gEditorMark;
-
-bool LessIgnoringCase(const std::string& a, const std::string& b) {
-    return strcasecmp(a.c_str(), b.c_str()) < 0;
-}
 
 // The status bar's description, scrolled left by Offset pixels but never further than its end.
 class TScrollingLabel : public QLabel {
@@ -196,7 +192,7 @@ void TFormInspectorWindow::BuildPalette() {
         if (const TControlClassInfo* kind = Vocabulary().Kind(number); kind != nullptr && kind->ImageIndex >= 0)
             kinds.push_back(kind);
     std::stable_sort(kinds.begin(), kinds.end(), [](const TControlClassInfo* a, const TControlClassInfo* b) {
-        return LessIgnoringCase(a->Name, b->Name);
+        return LessTextAscii(a->Name, b->Name);
     });
     for (const TControlClassInfo* kind : kinds)
         addButton({}, ToQt(kind->Name), kind->Kind)->setIcon(PalettePicture(*kind));
@@ -411,8 +407,9 @@ void TFormInspectorWindow::FillControlCombo() {
         std::vector<std::pair<const TControlInfo*, int>> entries{{form, 0}};
         for (std::size_t i = 0; i < form->AllControls.Items.size(); ++i)
             entries.emplace_back(static_cast<const TControlInfo*>(form->AllControls.Items[i]), static_cast<int>(i) + 1);
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const auto& a, const auto& b) { return LessIgnoringCase(a.first->Name, b.first->Name); });
+        std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+            return LessTextAscii(a.first->Name, b.first->Name);
+        });
         for (const auto& [entry, index] : entries)
             ControlCombo->addItem(ToQt(entry->Name + ": " + entry->Kind->Name), index);
     }
@@ -549,7 +546,7 @@ void TFormInspectorWindow::AllEditForms() {
         names.push_back(form->Name);
     for (const TFormInfo* form : Editors_)
         if ((form->Flags & kFormRegistered) == 0) names.push_back(form->Name + "*");
-    std::stable_sort(names.begin(), names.end(), LessIgnoringCase);
+    std::stable_sort(names.begin(), names.end(), LessTextAscii);
     const std::optional<std::string> chosen = ChooseForm(names);
     if (!chosen || chosen->empty()) return;
     TFormInfo* form = nullptr;
