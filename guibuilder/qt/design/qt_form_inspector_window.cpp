@@ -61,6 +61,19 @@ std::string DefinitionFilter() {
 // release rules then keep it.
 char gEditorMark;
 
+// The status bar's first panel is 68 pixels wide, or as wide as the widest of the texts it
+// alternates between needs in the window's font (counts of up to two digits): a text cut off there
+// would stand there cut off for good.
+int SelectionPanelWidth(const QLabel& panel) {
+    const QMargins margins = panel.contentsMargins();
+    int width = kSelectionPanelWidth;
+    for (const std::string& text : {GetLangText(6766), GetLangText(6767), "99 " + GetLangText(6768),
+                                    GetLangText(6769), GetLangText(6751), "99 " + GetLangText(6752)})
+        width = std::max(width, panel.fontMetrics().horizontalAdvance(ToQt(text)) + margins.left() +
+                                    margins.right());
+    return width;
+}
+
 // The status bar's description, scrolled left by Offset pixels but never further than its end.
 class TScrollingLabel : public QLabel {
 public:
@@ -105,7 +118,7 @@ TFormInspectorWindow::TFormInspectorWindow(TFormInspector& registry, QWidget* pa
     layout->addWidget(Grid, 1);
     setCentralWidget(central);
     SelectionPanel = new QLabel(this);
-    SelectionPanel->setFixedWidth(kSelectionPanelWidth);
+    SelectionPanel->setFixedWidth(SelectionPanelWidth(*SelectionPanel));
     DescriptionPanel = new TScrollingLabel(this);
     LetTextClip(*DescriptionPanel); // a long description scrolls instead
     statusBar()->addWidget(SelectionPanel);
@@ -276,7 +289,7 @@ void TFormInspectorWindow::UpdateStatusBar() {
         StatusBarTimer->stop();
         return ResetStatus();
     }
-    const int freeWidth = statusBar()->width() - kSelectionPanelWidth - statusBar()->height() - 4;
+    const int freeWidth = statusBar()->width() - SelectionPanel->width() - statusBar()->height() - 4;
     const int textWidth = DescriptionPanel->fontMetrics().horizontalAdvance(DescriptionPanel->text());
     const int offset = NextStatusOffset(textWidth, freeWidth, StatusScrollOffset_);
     if (offset != StatusScrollOffset_) {

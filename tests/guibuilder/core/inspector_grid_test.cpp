@@ -283,9 +283,10 @@ TEST_F(InspectorGridTest, CategoryFilterKeepsNameAndCountsHiddenRows) {
     Select({"Ok"});
     grid.ViewNone();
     EXPECT_EQ(Captions(), std::vector<std::string>{"Name"});
-    EXPECT_EQ(grid.HiddenRowsText(), std::to_string(grid.AllPropertyRowCount() - 1) + " rows hidden by the view");
+    EXPECT_EQ(grid.HiddenRowsText(),
+              std::to_string(grid.AllPropertyRowCount() - 1) + " " + GetLangText(6752));
     grid.ViewAll();
-    EXPECT_EQ(grid.HiddenRowsText(), "No rows hidden");
+    EXPECT_EQ(grid.HiddenRowsText(), GetLangText(6751));
     grid.ToggleView();
     EXPECT_EQ(Captions(), std::vector<std::string>{"Name"});
     grid.SwapCategory(7); // Left, Top, Width, Height
