@@ -354,7 +354,8 @@ std::string TInspectorGrid::HiddenRowsText() const {
 // --- editing ---
 
 std::string TInspectorGrid::EditText(bool inspectorActive) const {
-    if (!Attributes_) return CurrentEventRow() != nullptr ? EventCaption(Current_) : std::string();
+    // An event row shows what its value cell shows: the code's caption only when there is code.
+    if (!Attributes_) return EventCode(Current_).empty() ? std::string() : EventCaption(Current_);
     const TValueItem* row = CurrentPropertyRow();
     if (row == nullptr || (row->Mixed && !inspectorActive)) return {};
     return row->EditKind == TEditKind::Password ? row->Value.Text : row->Text;

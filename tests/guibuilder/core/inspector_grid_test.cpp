@@ -328,6 +328,19 @@ TEST_F(InspectorGridTest, EventCodeIsEditedOnTheBehaviourPage) {
     EXPECT_EQ(changed.back(), std::vector<int>{-1});
 }
 
+// The edit of an event row shows what its value cell shows: the code's caption when the event has
+// code, nothing when it has none.
+TEST_F(InspectorGridTest, AnEventRowsEditNamesTheCodeOnlyWhenThereIsCode) {
+    Select({"Ok"});
+    grid.SetPage(false);
+    grid.SelectRow(grid.IndexOfEventKind(kEventClick));
+    EXPECT_EQ(grid.EditText(true), "Ok_Click()");
+    grid.SelectRow(grid.IndexOfEventKind(kEventEnter));
+    EXPECT_EQ(grid.EditText(true), "");
+    grid.SetEventCode(grid.CurrentRow(), "x := 1");
+    EXPECT_EQ(grid.EditText(true), "Ok_Enter()");
+}
+
 TEST_F(InspectorGridTest, SizeSnapsToWholeRowsAndKeepsTheValueColumn) {
     struct TCase {
         int Width, Height, Split;
