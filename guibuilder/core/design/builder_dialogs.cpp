@@ -170,10 +170,6 @@ std::string EventCodeCaption(const std::string& eventName) {
     return GetLangText(kTextEventCode) + " - On" + eventName;
 }
 
-std::string EventCodeInfoText(const std::string& formClassName, const TEventInfo& event) {
-    return formClassName + "_" + event.Name + "(" + event.ParamList + ")";
-}
-
 bool EventCodeChanged(const std::string& oldCode, const std::string& newCode) {
     return oldCode.empty() != newCode.empty();
 }

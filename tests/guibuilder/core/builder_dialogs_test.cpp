@@ -223,10 +223,6 @@ TEST(EventCodeEditor, RepaintsOnlyWhenTheCodeAppearsOrDisappears) {
     } cases[] = {{"a", "b", false}, {"a", "", true}, {"", "x := 1", true}, {"", "", false}};
     for (const auto& c : cases) EXPECT_EQ(EventCodeChanged(c.Old, c.New), c.Changed) << c.Old << "->" << c.New;
     EXPECT_EQ(EventCodeCaption("Click"), GetLangText(7103) + " - OnClick");
-    TEventInfo event;
-    event.Name = "MouseDown";
-    event.ParamList = "Sender,Button,X,Y";
-    EXPECT_EQ(EventCodeInfoText("Orders", event), "Orders_MouseDown(Sender,Button,X,Y)");
 }
 
 TEST(ListEditorCounter, CountsTheMemoLines) {
