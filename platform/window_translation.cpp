@@ -158,13 +158,17 @@ void ChangeTexts(QObject& form, const TTextChanger& change) {
 
 namespace {
 
-void TranslateTree(QObject& object) {
-    TranslateComponent(object);
-    for (QObject* child : object.children()) TranslateTree(*child);
-}
-
 // Set on a form once translated: the first show translates only forms that were not.
 constexpr const char* kTranslatedProperty = "kqTranslated";
+
+// The windows inside a form (its menus, which open as windows of their own) are translated with
+// it and marked so, or their first opening would translate again what the form set since.
+void TranslateTree(QObject& object) {
+    TranslateComponent(object);
+    if (object.isWidgetType() && static_cast<QWidget&>(object).isWindow())
+        object.setProperty(kTranslatedProperty, true);
+    for (QObject* child : object.children()) TranslateTree(*child);
+}
 
 } // namespace
 

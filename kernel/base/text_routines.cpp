@@ -47,6 +47,12 @@ bool SameTextAscii(std::string_view a, std::string_view b) {
                                  [](char x, char y) { return LowerAscii(x) == LowerAscii(y); }));
 }
 
+bool LessTextAscii(std::string_view a, std::string_view b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return static_cast<unsigned char>(LowerAscii(x)) < static_cast<unsigned char>(LowerAscii(y));
+    });
+}
+
 void LowerCaseAsciiInPlace(std::string& text) {
     for (char& ch : text)
         ch = LowerAscii(ch);

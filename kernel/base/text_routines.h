@@ -34,6 +34,8 @@ int CharPairPos(char first, char second, std::string_view text);
 
 // Equal length and equal characters, the letters A-Z and a-z being equal to each other.
 bool SameTextAscii(std::string_view a, std::string_view b);
+// A before B in the order of their characters, the letters A-Z and a-z being equal to each other.
+bool LessTextAscii(std::string_view a, std::string_view b);
 
 // A-Z to a-z inside Text itself.
 void LowerCaseAsciiInPlace(std::string& text);

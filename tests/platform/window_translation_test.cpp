@@ -166,6 +166,19 @@ TEST_F(WindowTranslationTest, EveryWindowIsTranslatedWhenItFirstShows) {
     EXPECT_EQ(made.windowTitle(), "Own");
 }
 
+// A menu is a window of its own when it opens; it was translated with its form, so an item text
+// the form sets afterwards (a menu that names the current document as it opens) stays.
+TEST_F(WindowTranslationTest, AMenuOfATranslatedFormKeepsTheTextsSetBeforeItFirstOpens) {
+    LoadCatalogue(kCatalogue);
+    TranslateWindowsWhenTheyOpen();
+    TranslateForm(&Window);
+    EXPECT_EQ(Open->text().toStdString(), "&Öffnen");
+    Open->setText("Open Orders.gui");
+    Menu->popup(QPoint(0, 0));
+    EXPECT_EQ(Open->text().toStdString(), "Open Orders.gui");
+    Menu->hide();
+}
+
 TEST_F(WindowTranslationTest, NothingChangesWithoutTextsOrWindow) {
     LoadCatalogue("");
     TranslateForm(&Window);

@@ -112,8 +112,9 @@ std::vector<TFormListEntry> AllFormClassEntries(const std::vector<TFormInfo*>& r
         entries.push_back({form->Name, form});
     for (TFormInfo* form : openInDesigner)
         if ((form->Flags & kFormRegistered) == 0) entries.push_back({form->Name + "*", form});
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const TFormListEntry& a, const TFormListEntry& b) { return a.Text < b.Text; });
+    std::stable_sort(entries.begin(), entries.end(), [](const TFormListEntry& a, const TFormListEntry& b) {
+        return LessTextAscii(a.Text, b.Text);
+    });
     return entries;
 }
 
@@ -167,10 +168,6 @@ void TAllEditFormsList::DeleteOrRegister(int selected, TFormClassRegistration& r
 
 std::string EventCodeCaption(const std::string& eventName) {
     return GetLangText(kTextEventCode) + " - On" + eventName;
-}
-
-std::string EventCodeInfoText(const std::string& formClassName, const TEventInfo& event) {
-    return formClassName + "_" + event.Name + "(" + event.ParamList + ")";
 }
 
 bool EventCodeChanged(const std::string& oldCode, const std::string& newCode) {

@@ -11,7 +11,6 @@
 namespace kq::gui {
 
 struct TControlInfo;
-struct TEventInfo;
 struct TFormInfo;
 
 // --- password prompt ---
@@ -131,8 +130,6 @@ private:
 // --- event-code editor ---
 
 std::string EventCodeCaption(const std::string& eventName);
-// The line above the code: the form class, "_", the event and its parameters ("Orders_Click(Sender)").
-std::string EventCodeInfoText(const std::string& formClassName, const TEventInfo& event);
 // After OK with a modified editor: the code becomes the new one; true when exactly one of the old
 // and new code is empty, so the inspector repaints the row.
 bool EventCodeChanged(const std::string& oldCode, const std::string& newCode);

@@ -37,10 +37,6 @@ std::string Description(int textNumber, const std::string& help) {
     return textNumber != 0 ? GetLangText(textNumber) : help;
 }
 
-bool LessIgnoringCase(const std::string& a, const std::string& b) {
-    return strcasecmp(a.c_str(), b.c_str()) < 0;
-}
-
 bool StartsWithIgnoringCase(const std::string& text, const std::string& start) {
     return text.size() >= start.size() && strncasecmp(text.c_str(), start.c_str(), start.size()) == 0;
 }
@@ -358,7 +354,8 @@ std::string TInspectorGrid::HiddenRowsText() const {
 // --- editing ---
 
 std::string TInspectorGrid::EditText(bool inspectorActive) const {
-    if (!Attributes_) return CurrentEventRow() != nullptr ? EventCaption(Current_) : std::string();
+    // An event row shows what its value cell shows: the code's caption only when there is code.
+    if (!Attributes_) return EventCode(Current_).empty() ? std::string() : EventCaption(Current_);
     const TValueItem* row = CurrentPropertyRow();
     if (row == nullptr || (row->Mixed && !inspectorActive)) return {};
     return row->EditKind == TEditKind::Password ? row->Value.Text : row->Text;
@@ -376,7 +373,7 @@ std::vector<std::string> TInspectorGrid::PossibleValues() const {
     for (const int control : Selection_.Controls())
         selected.push_back(&Entry(control));
     std::vector<std::string> values = row->Type->GetPossibleValues(Selection_.Form(), selected);
-    std::stable_sort(values.begin(), values.end(), LessIgnoringCase);
+    std::stable_sort(values.begin(), values.end(), LessTextAscii);
     return values;
 }
 

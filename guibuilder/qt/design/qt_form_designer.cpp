@@ -380,7 +380,6 @@ void TDesignSurface::focusOutEvent(QFocusEvent*) {
 TQtFormDesigner::TQtFormDesigner(TFormInfo& form, QWidget* parent)
     : QWidget(parent), Editor_(std::make_unique<TFormEditor>(form)),
       Preview_(std::make_unique<TFormInspector>(std::make_unique<TQtInstanceFactory>())) {
-    setWindowTitle(ToQt(form.Name));
     Surface_ = new TDesignSurface(*this);
     InstallObserver();
     Rebuild();
@@ -507,6 +506,8 @@ void TQtFormDesigner::Rebuild() {
         FormWidget_->move(0, 0);
         FormWidget_->show();
     }
+    // The design window is the form's window: its title is the form's Caption.
+    setWindowTitle(ToQt(Editor_->Form().Value(kPropCaption).Text));
     const TDesignRect bounds = Editor_->Form().Bounds();
     resize(bounds.Width, bounds.Height);
     // The design window stands where the form's Left and Top say.

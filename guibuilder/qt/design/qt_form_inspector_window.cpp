@@ -25,7 +25,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <strings.h>
 
 #include "environment/main/window_arranger.h"
 #include "environment/main/window_fit.h"
@@ -37,6 +36,7 @@
 #include "guibuilder/qt/editors/qt_frame_size.h"
 #include "guibuilder/qt/editors/qt_text.h"
 #include "kernel/base/lang_texts.h"
+#include "kernel/base/text_routines.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "platform/window_translation.h"
@@ -61,8 +61,17 @@ std::string DefinitionFilter() {
 // release rules then keep it.
 char gEditorMark;
 
-bool LessIgnoringCase(const std::string& a, const std::string& b) {
-    return strcasecmp(a.c_str(), b.c_str()) < 0;
+// The status bar's first panel is 68 pixels wide, or as wide as the widest of the texts it
+// alternates between needs in the window's font (counts of up to two digits): a text cut off there
+// would stand there cut off for good.
+int SelectionPanelWidth(const QLabel& panel) {
+    const QMargins margins = panel.contentsMargins();
+    int width = kSelectionPanelWidth;
+    for (const std::string& text : {GetLangText(6766), GetLangText(6767), "99 " + GetLangText(6768),
+                                    GetLangText(6769), GetLangText(6751), "99 " + GetLangText(6752)})
+        width = std::max(width, panel.fontMetrics().horizontalAdvance(ToQt(text)) + margins.left() +
+                                    margins.right());
+    return width;
 }
 
 // The status bar's description, scrolled left by Offset pixels but never further than its end.
@@ -109,7 +118,7 @@ TFormInspectorWindow::TFormInspectorWindow(TFormInspector& registry, QWidget* pa
     layout->addWidget(Grid, 1);
     setCentralWidget(central);
     SelectionPanel = new QLabel(this);
-    SelectionPanel->setFixedWidth(kSelectionPanelWidth);
+    SelectionPanel->setFixedWidth(SelectionPanelWidth(*SelectionPanel));
     DescriptionPanel = new TScrollingLabel(this);
     LetTextClip(*DescriptionPanel); // a long description scrolls instead
     statusBar()->addWidget(SelectionPanel);
@@ -196,7 +205,7 @@ void TFormInspectorWindow::BuildPalette() {
         if (const TControlClassInfo* kind = Vocabulary().Kind(number); kind != nullptr && kind->ImageIndex >= 0)
             kinds.push_back(kind);
     std::stable_sort(kinds.begin(), kinds.end(), [](const TControlClassInfo* a, const TControlClassInfo* b) {
-        return LessIgnoringCase(a->Name, b->Name);
+        return LessTextAscii(a->Name, b->Name);
     });
     for (const TControlClassInfo* kind : kinds)
         addButton({}, ToQt(kind->Name), kind->Kind)->setIcon(PalettePicture(*kind));
@@ -280,7 +289,7 @@ void TFormInspectorWindow::UpdateStatusBar() {
         StatusBarTimer->stop();
         return ResetStatus();
     }
-    const int freeWidth = statusBar()->width() - kSelectionPanelWidth - statusBar()->height() - 4;
+    const int freeWidth = statusBar()->width() - SelectionPanel->width() - statusBar()->height() - 4;
     const int textWidth = DescriptionPanel->fontMetrics().horizontalAdvance(DescriptionPanel->text());
     const int offset = NextStatusOffset(textWidth, freeWidth, StatusScrollOffset_);
     if (offset != StatusScrollOffset_) {
@@ -411,8 +420,9 @@ void TFormInspectorWindow::FillControlCombo() {
         std::vector<std::pair<const TControlInfo*, int>> entries{{form, 0}};
         for (std::size_t i = 0; i < form->AllControls.Items.size(); ++i)
             entries.emplace_back(static_cast<const TControlInfo*>(form->AllControls.Items[i]), static_cast<int>(i) + 1);
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const auto& a, const auto& b) { return LessIgnoringCase(a.first->Name, b.first->Name); });
+        std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+            return LessTextAscii(a.first->Name, b.first->Name);
+        });
         for (const auto& [entry, index] : entries)
             ControlCombo->addItem(ToQt(entry->Name + ": " + entry->Kind->Name), index);
     }
@@ -549,7 +559,7 @@ void TFormInspectorWindow::AllEditForms() {
         names.push_back(form->Name);
     for (const TFormInfo* form : Editors_)
         if ((form->Flags & kFormRegistered) == 0) names.push_back(form->Name + "*");
-    std::stable_sort(names.begin(), names.end(), LessIgnoringCase);
+    std::stable_sort(names.begin(), names.end(), LessTextAscii);
     const std::optional<std::string> chosen = ChooseForm(names);
     if (!chosen || chosen->empty()) return;
     TFormInfo* form = nullptr;

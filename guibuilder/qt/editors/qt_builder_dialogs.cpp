@@ -15,6 +15,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 #include "builtins/script_execution.h"
 #include "environment/script/script_editor.h"
 #include "guibuilder/core/forms/form_definition.h"
@@ -195,11 +198,9 @@ void TReadOnlyCheckBox::keyPressEvent(QKeyEvent* event) {
 TInformation::TInformation(const TFormInformation& info, QWidget* parent) : QDialog(parent) {
     setWindowTitle("Information");
     InfoPanel = new QWidget(this);
-    // The boxes keep their places and sizes on the panel, above the rows the layout places.
+    // The boxes keep their places on the panel, above the rows the layout places.
     OpenBox = new TReadOnlyCheckBox(ToQt(GetLangText(7306)), InfoPanel);
-    OpenBox->setGeometry(8, 10, 49, 17);
     RegisteredBox = new TReadOnlyCheckBox(ToQt(GetLangText(7308)), InfoPanel);
-    RegisteredBox->setGeometry(8, 30, 81, 17);
     SourceLabel = new QLabel("Source:", InfoPanel);
     Source = new QLineEdit(InfoPanel);
     Source->setReadOnly(true);
@@ -225,6 +226,11 @@ TInformation::TInformation(const TFormInformation& info, QWidget* parent) : QDia
     NumberTexts({{this, 11322}, {OpenBox, 7306}, {RegisteredBox, 7308}, {SourceLabel, 11324}, {InstanceLabel, 11326},
                  {CloseButton, 11328}});
     TranslateForm(this);
+    // 49 and 81 pixels wide, or wider where the desktop's font needs more for the caption: cut off,
+    // "Open" and "Registered" would read as other words.
+    for (const auto& [box, place] :
+         {std::pair{OpenBox, QRect(8, 10, 49, 17)}, std::pair{RegisteredBox, QRect(8, 30, 81, 17)}})
+        box->setGeometry(place.adjusted(0, 0, std::max(0, box->sizeHint().width() - place.width()), 0));
     resize(320, 200);
     setMinimumSize(size());
 

@@ -200,6 +200,21 @@ TEST_F(AllEditFormsTest, UnregisteringAndRegisteringAgain) {
     for (TFormInfo* form : {open, unregisteredOpen}) FreeFormInfo(form);
 }
 
+// The list is sorted as a sorted list box sorts, without regard to case.
+TEST_F(AllEditFormsTest, TheListIsInTheOrderOfTheNamesWhateverTheirCase) {
+    for (const char* name : {"beta", "Gamma", "Alpha"})
+        Registered(name);
+    TFormInfo* draft = NewFormDefinition();
+    draft->Name = "delta";
+    int designWindow = 0;
+    draft->Designer = &designWindow;
+    std::vector<std::string> texts;
+    for (const TFormListEntry& entry : AllFormClassEntries(Inspector.FormClasses, {draft}))
+        texts.push_back(entry.Text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Alpha", "beta", "delta*", "Gamma"}));
+    FreeFormInfo(draft);
+}
+
 TEST(EventCodeEditor, RepaintsOnlyWhenTheCodeAppearsOrDisappears) {
     const struct {
         const char* Old;
@@ -208,10 +223,6 @@ TEST(EventCodeEditor, RepaintsOnlyWhenTheCodeAppearsOrDisappears) {
     } cases[] = {{"a", "b", false}, {"a", "", true}, {"", "x := 1", true}, {"", "", false}};
     for (const auto& c : cases) EXPECT_EQ(EventCodeChanged(c.Old, c.New), c.Changed) << c.Old << "->" << c.New;
     EXPECT_EQ(EventCodeCaption("Click"), GetLangText(7103) + " - OnClick");
-    TEventInfo event;
-    event.Name = "MouseDown";
-    event.ParamList = "Sender,Button,X,Y";
-    EXPECT_EQ(EventCodeInfoText("Orders", event), "Orders_MouseDown(Sender,Button,X,Y)");
 }
 
 TEST(ListEditorCounter, CountsTheMemoLines) {

@@ -283,9 +283,10 @@ TEST_F(InspectorGridTest, CategoryFilterKeepsNameAndCountsHiddenRows) {
     Select({"Ok"});
     grid.ViewNone();
     EXPECT_EQ(Captions(), std::vector<std::string>{"Name"});
-    EXPECT_EQ(grid.HiddenRowsText(), std::to_string(grid.AllPropertyRowCount() - 1) + " rows hidden by the view");
+    EXPECT_EQ(grid.HiddenRowsText(),
+              std::to_string(grid.AllPropertyRowCount() - 1) + " " + GetLangText(6752));
     grid.ViewAll();
-    EXPECT_EQ(grid.HiddenRowsText(), "No rows hidden");
+    EXPECT_EQ(grid.HiddenRowsText(), GetLangText(6751));
     grid.ToggleView();
     EXPECT_EQ(Captions(), std::vector<std::string>{"Name"});
     grid.SwapCategory(7); // Left, Top, Width, Height
@@ -325,6 +326,19 @@ TEST_F(InspectorGridTest, EventCodeIsEditedOnTheBehaviourPage) {
     EXPECT_EQ(grid.EventCode(timer), "x := 2");
     EXPECT_FALSE(Entry("Tick").Events[static_cast<std::size_t>(grid.EventRow(timer)->Slot)].Linked());
     EXPECT_EQ(changed.back(), std::vector<int>{-1});
+}
+
+// The edit of an event row shows what its value cell shows: the code's caption when the event has
+// code, nothing when it has none.
+TEST_F(InspectorGridTest, AnEventRowsEditNamesTheCodeOnlyWhenThereIsCode) {
+    Select({"Ok"});
+    grid.SetPage(false);
+    grid.SelectRow(grid.IndexOfEventKind(kEventClick));
+    EXPECT_EQ(grid.EditText(true), "Ok_Click()");
+    grid.SelectRow(grid.IndexOfEventKind(kEventEnter));
+    EXPECT_EQ(grid.EditText(true), "");
+    grid.SetEventCode(grid.CurrentRow(), "x := 1");
+    EXPECT_EQ(grid.EditText(true), "Ok_Enter()");
 }
 
 TEST_F(InspectorGridTest, SizeSnapsToWholeRowsAndKeepsTheValueColumn) {

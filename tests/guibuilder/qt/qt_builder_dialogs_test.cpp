@@ -1,5 +1,6 @@
 #include "guibuilder/qt/editors/qt_builder_dialogs.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -168,12 +169,18 @@ TEST_F(QtBuilderDialogsTest, TheInformationWindowShowsTheFormClassReadOnly) {
         ASSERT_EQ(window.InstanceList->count(), 2);
         EXPECT_EQ(window.InstanceList->item(1)->text(), "Orders2");
         EXPECT_GE(window.minimumWidth(), 320);
-        // The boxes keep their places and sizes on the panel, and come first and third in tab order.
-        EXPECT_EQ(QRect(window.OpenBox->mapTo(window.InfoPanel, QPoint()), window.OpenBox->size()),
-                  QRect(8, 10, 49, 17));
-        EXPECT_EQ(
-            QRect(window.RegisteredBox->mapTo(window.InfoPanel, QPoint()), window.RegisteredBox->size()),
-            QRect(8, 30, 81, 17));
+        // The boxes keep their places and heights on the panel, 49 and 81 pixels wide or as wide as
+        // their captions need in the desktop's font, and come first and third in tab order.
+        const struct {
+            QCheckBox* Box;
+            QRect Given;
+        } boxes[] = {{window.OpenBox, {8, 10, 49, 17}}, {window.RegisteredBox, {8, 30, 81, 17}}};
+        for (const auto& [box, given] : boxes) {
+            EXPECT_EQ(box->mapTo(window.InfoPanel, QPoint()), given.topLeft()) << box->text().toStdString();
+            EXPECT_EQ(box->height(), given.height()) << box->text().toStdString();
+            EXPECT_EQ(box->width(), std::max(given.width(), box->sizeHint().width()))
+                << box->text().toStdString();
+        }
         std::vector<QWidget*> order;
         const std::vector<QWidget*> tabbed = {window.OpenBox, window.Source, window.RegisteredBox,
                                               window.InstanceList, window.CloseButton};

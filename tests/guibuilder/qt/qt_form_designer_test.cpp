@@ -287,6 +287,28 @@ TEST_F(QtDesignerTest, TheSizeHintStandsSixteenPixelsBelowThePointer) {
     EXPECT_NE(picture.pixelColor(pointer + QPoint(-2, 17)), box) << "the box starts at the pointer's left";
 }
 
+// The design window is the form's own window: its title is the form's Caption, also once the
+// inspector changes it, not the form's name.
+TEST_F(QtDesignerTest, TheDesignWindowsTitleIsTheFormsCaption) {
+    TFormEditor& editor = designer->Editor();
+    editor.Select(editor.Form(), true);
+    editor.SetSelectionValue(kPropCaption, TVariant::OfText("Orders"));
+    EXPECT_EQ(designer->windowTitle().toStdString(), "Orders");
+    editor.SetSelectionValue(kPropCaption, TVariant::OfText(""));
+    EXPECT_EQ(designer->windowTitle().toStdString(), "");
+
+    TFormInfo* captioned = NewFormDefinition();
+    captioned->Name = "Planner";
+    CompleteValues(*captioned, *captioned);
+    SetStoredValue(captioned, *captioned, captioned->Kind->IndexOfStoredProperty(kPropCaption),
+                   TVariant::OfText("Weekly plan"));
+    {
+        TQtFormDesigner window(*captioned);
+        EXPECT_EQ(window.windowTitle().toStdString(), "Weekly plan");
+    }
+    FreeFormInfo(captioned);
+}
+
 // The design window stands where the form's Left and Top say, or centred when its Position says
 // so; moving the window moves the form.
 TEST_F(QtDesignerTest, TheDesignWindowStandsAtTheFormsPlace) {

@@ -153,7 +153,7 @@ TEST_F(FormInspectorWindowTest, OpenMenuLoadsTheChosenFileIntoAnEditor) {
     EXPECT_EQ(window->Selection.Controls(), std::vector<int>{0});
     EXPECT_EQ(window->ControlCombo->count(), 6); // the form and its five controls
     EXPECT_EQ(window->ControlCombo->currentText(), "Form1: EditForm");
-    EXPECT_EQ(window->SelectionPanel->text(), "Form selected");
+    EXPECT_EQ(window->SelectionPanel->text().toStdString(), GetLangText(6766));
 
     env->OpenName = Write("broken.gui", "KQControl(EditForm:\r\n  Name = ");
     window->OpenEditForm();
@@ -213,7 +213,7 @@ TEST_F(FormInspectorWindowTest, FileMenuCreatesSavesAndClosesEditors) {
     EXPECT_EQ(registry.FormClasses.size(), 1u);
     window->CloseEditor();
     EXPECT_EQ(window->CurrentEditor(), nullptr);
-    EXPECT_EQ(window->SelectionPanel->text(), "Nothing selected");
+    EXPECT_EQ(window->SelectionPanel->text().toStdString(), GetLangText(6769));
     EXPECT_EQ(form->Designer, nullptr);
 }
 
@@ -610,6 +610,17 @@ TEST(FormInspectorStatusBar, DescriptionScrollsInStepsOfTheFreeWidthLessEight) {
         EXPECT_EQ(TFormInspectorWindow::NextStatusOffset(c.TextWidth, c.FreeWidth, c.Offset), c.Next) << c.Offset;
 }
 
+// The status bar's first panel is 68 pixels wide, or as wide as its texts need in the window's
+// font: each text it alternates between shows whole.
+TEST_F(FormInspectorWindowTest, TheSelectionPanelShowsEachOfItsTextsWhole) {
+    const QLabel& panel = *window->SelectionPanel;
+    EXPECT_GE(panel.width(), 68);
+    const std::string texts[] = {GetLangText(6766), GetLangText(6767), "99 " + GetLangText(6768),
+                                 GetLangText(6769), GetLangText(6751), "99 " + GetLangText(6752)};
+    for (const std::string& text : texts)
+        EXPECT_LE(panel.fontMetrics().horizontalAdvance(ToQt(text)), panel.contentsRect().width()) << text;
+}
+
 // A move over the status bar starts its timer again; the bar shown again starts from the
 // selection text.
 TEST_F(FormInspectorWindowTest, TheStatusBarRestartsOnAMoveAndWhenShownAgain) {
@@ -634,9 +645,9 @@ TEST_F(FormInspectorWindowTest, TheStatusBarRestartsOnAMoveAndWhenShownAgain) {
 
     window->ShowHideStatusBar();
     EXPECT_FALSE(window->StatusBarTimer->isActive());
-    window->SelectionPanel->setText("3 rows hidden by the view");
+    window->SelectionPanel->setText(ToQt("3 " + GetLangText(6752)));
     window->ShowHideStatusBar();
-    EXPECT_EQ(window->SelectionPanel->text(), "Nothing selected");
+    EXPECT_EQ(window->SelectionPanel->text().toStdString(), GetLangText(6769));
     EXPECT_TRUE(window->StatusBarTimer->isActive());
 }
 
@@ -685,7 +696,7 @@ TEST_F(FormInspectorWindowTest, MixedSelectionHasNoBehaviourPage) {
     EXPECT_TRUE(window->Tabs->isTabEnabled(1));
     window->Selection.Select(form, {1, 2});
     EXPECT_FALSE(window->Tabs->isTabEnabled(1));
-    EXPECT_EQ(window->SelectionPanel->text(), "2 controls selected");
+    EXPECT_EQ(window->SelectionPanel->text().toStdString(), "2 " + GetLangText(6768));
     window->SwitchPage(); // Ctrl+Tab does nothing
     EXPECT_EQ(window->Tabs->currentIndex(), 0);
     EXPECT_EQ(window->ControlCombo->currentIndex(), -1);

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -144,6 +145,21 @@ TEST_F(QtInstanceTest, KeyCodeCanSwallowOrChangeTheKey) {
             EXPECT_EQ(Run("GuiStore([key])").Number, 'A'); // as a virtual-key number
         }
     }
+}
+
+// A timer switches itself off before its code runs: its code runs once, and again only after the
+// code (or another) has set Active again.
+TEST_F(QtInstanceTest, ATimerRunsItsCodeOnceUntilItIsSwitchedOnAgain) {
+    CreateOrders();
+    Run("GuiControl([Tick], Do(GuiSet([Interval], 5), GuiEvent([Timer], [GuiStore([ticks], GuiStore([ticks]) "
+        "+ 1)])))");
+    Run("GuiControl([Tick], GuiSet([Active], 1))");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Run("GuiStore([ticks])").Number == 1; }, 5000));
+    QTest::qWait(100); // twenty intervals
+    EXPECT_EQ(Run("GuiStore([ticks])").Number, 1);
+    EXPECT_EQ(Run("GuiControl([Tick], GuiGet([Active]))").Text, "False");
+    Run("GuiControl([Tick], GuiSet([Active], 1))");
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Run("GuiStore([ticks])").Number == 2; }, 5000));
 }
 
 // Mouse code gets the button, the place in the control and the keys held; a table gets the clicks

@@ -38,6 +38,20 @@ TEST(TextRoutinesTest, SameTextAsciiIgnoresTheCaseOfAsciiLettersOnly) {
     EXPECT_EQ(text, "mixed \xc3\x89 case");
 }
 
+TEST(TextRoutinesTest, LessTextAsciiSortsIgnoringTheCaseOfAsciiLettersOnly) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool less;
+    };
+    const Case cases[] = {
+        {"beta", "Gamma", true}, {"Gamma", "beta", false}, {"abc", "ABC", false}, {"A", "ab", true},
+        {"", "a", true},         {"_", "a", true},         {"Z", "_", false},     {"z", "\xc3\xa9", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LessTextAscii(c.a, c.b), c.less) << c.a << " / " << c.b;
+}
+
 TEST(TextRoutinesTest, NormalizeLineBreaks) {
     struct Case {
         std::string text;
