@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "guibuilder/core/kinds/control_kinds.h"
 #include "guibuilder/qt/design/qt_form_inspector_window.h"
 #include "guibuilder/qt/editors/qt_builder_dialogs.h"
 #include "guibuilder/qt/editors/qt_item_editors.h"
@@ -29,6 +30,12 @@ std::vector<std::string> NoInstances(const TFormInfo&) {
 
 class BuilderWindowTexts : public InspectorFixture {
 protected:
+    // The vocabulary of the GUI builder takes its texts from the catalogue once, when first used:
+    // made while the marked catalogue is loaded, it would keep the marked texts for the tests after.
+    void SetUp() override {
+        InspectorFixture::SetUp();
+        Vocabulary();
+    }
     void TearDown() override {
         LoadLanguageModule(kDefaultLanguage);
         InspectorFixture::TearDown();
