@@ -432,7 +432,11 @@ long double TFormInspector::GuiEdit(int paramCount, TScriptNode* node, std::stri
     if (form == nullptr) form = NewFormClass(true);
     if (!OpenDesigner) return 0;
     if (OpenDesigner(*form)) return 1;
-    if (paramCount != 2 || !UnlockFormClass(*form, TextParam(node, 2), true)) return 0;
+    if (paramCount != 2) return 0;
+    const std::string name = form->Name;
+    const std::string password = TextParam(node, 2);
+    // The class as the password's argument left it: one it unregistered or replaced is opened no more.
+    if (FindFormClass(name) != form || !UnlockFormClass(*form, password, true)) return 0;
     return OpenDesigner(*form) ? 1 : 0;
 }
 
