@@ -12,6 +12,7 @@
 #include "kernel/base/restore_on_exit.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/atoms/atom_handler.h"
+#include "kernel/atoms/atom_handles.h"
 #include "kernel/atoms/atom_references.h"
 
 namespace kq::gui {
@@ -196,10 +197,14 @@ long double TFormInspector::GuiCreate(int paramCount, TScriptNode* node, std::st
     TInstance* instance = name.empty() ? nullptr : FindInstance(name);
     if (instance != nullptr && paramCount >= 3 && IntParam(node, 3, text) != 0) return Fail(resultText);
     if (instance == nullptr || FindInstance(name) != instance) {
-        TAtom* atom = nullptr;
-        if (paramCount >= 4 && !IsLiteral(node, 4) && !AtomParameter(node, 4, atom)) ++ErrorCount_;
+        TAtom* named = nullptr;
+        if (paramCount >= 4 && !IsLiteral(node, 4) && !AtomParameter(node, 4, named)) ++ErrorCount_;
+        const TAtomRef held(named);
         TInstance* owner = nullptr;
         if (paramCount >= 5 && !EvalInstanceParam(node, 5, owner)) ++ErrorCount_;
+        // The atom as the owner's argument left it: one it destroyed counts as none given.
+        TAtom* atom = held.Get();
+        if (named != nullptr && atom == nullptr) ++ErrorCount_;
         // The class is looked up again: the arguments may have unregistered it.
         TFormInfo* formClass = paramCount == 0 ? NewFormClass(false) : FindFormClass(className);
         if (formClass == nullptr) return Fail(resultText);
