@@ -460,21 +460,28 @@ long double TFormInspector::GuiGet(int paramCount, TScriptNode* node, std::strin
         return result;
     }
     const TPropertyTypeInfo& type = *property->Type;
-    TVariant value = GetProperty(instance->Control(control), *property);
+    const TLiveControl& live = instance->Control(control);
     if (property->Access == 1) {
-        const std::vector<std::string> lines = Lines(value.Text);
+        std::int32_t item = 0;
+        if (paramCount > 1) {
+            std::string text;
+            item = IntParam(node, 2, text);
+            // The list as the argument left it; none when the argument removed the control.
+            if (instance->IndexOf(live) < 0) return Fail(resultText);
+        }
+        const std::string whole = GetProperty(live, *property).Text;
+        const std::vector<std::string> lines = Lines(whole);
         if (paramCount == 1) {
-            resultText = value.Text;
+            resultText = whole;
             return static_cast<long double>(lines.size());
         }
-        std::string text;
-        const std::int32_t item = IntParam(node, 2, text);
         if (paramCount != 2 || item < 1 || item > static_cast<std::int32_t>(lines.size()))
             return Fail(resultText);
         resultText = lines[static_cast<std::size_t>(item - 1)];
         return item;
     }
     if (paramCount != 1) return Fail(resultText);
+    const TVariant value = GetProperty(live, *property);
     if (type.IsObjectReference()) {
         if (value.Int < 1 || value.Int > instance->ControlCount() + 1) return -1;
         resultText = ControlName(*instance, value.Int - 1);
@@ -545,14 +552,20 @@ long double TFormInspector::SetValue(TInstance& instance, int control, const TPr
     TLiveControl& live = instance.Control(control);
     if (property.Access == 1) {
         if (paramCount == 2) {
-            SetProperty(live, property, TVariant::OfText(TextParam(node, 2)));
+            const std::string whole = TextParam(node, 2);
+            if (instance.IndexOf(live) < 0) return Fail(resultText); // the argument removed the control
+            SetProperty(live, property, TVariant::OfText(whole));
             return 1;
         }
         const std::int32_t item = IntParam(node, 2, text);
+        if (paramCount != 3) return Fail(resultText);
+        const std::string line = TextParam(node, 3);
+        // The list as the arguments left it, so that an item they added stays; none when they
+        // removed the control.
+        if (instance.IndexOf(live) < 0) return Fail(resultText);
         std::vector<std::string> lines = Lines(live.Value(property.Id).Text);
-        if (paramCount != 3 || item < 1 || item > static_cast<std::int32_t>(lines.size()))
-            return Fail(resultText);
-        lines[static_cast<std::size_t>(item - 1)] = TextParam(node, 3);
+        if (item < 1 || item > static_cast<std::int32_t>(lines.size())) return Fail(resultText);
+        lines[static_cast<std::size_t>(item - 1)] = line;
         SetProperty(live, property, TVariant::OfText(JoinLines(lines)));
         return 1;
     }
@@ -634,14 +647,19 @@ long double TFormInspector::GuiRun(int paramCount, TScriptNode* node, std::strin
     if (event == nullptr || instance == nullptr) return Fail(resultText);
     const bool everyControl =
         event->Index == kEventApply || event->Index == kEventInit || event->Index == kEventUpdate;
-    const int control = instance->CurrentControl();
-    if (!everyControl && (control < 0 || control > instance->ControlCount())) return Fail(resultText);
+    const int current = instance->CurrentControl();
+    const bool hasCurrent = current >= 0 && current <= instance->ControlCount();
+    if (!everyControl && !hasCurrent) return Fail(resultText);
+    const TLiveControl* live = hasCurrent ? &instance->Control(current) : nullptr;
     std::vector<std::int32_t> params;
     std::string text;
     const std::int32_t handle = instance->Handle;
     for (int i = 2; i <= paramCount; ++i)
         params.push_back(IntParam(node, i, text));
     if (InstanceFromHandle(handle) != instance) return Fail(resultText);
+    // The control under its number after the arguments ran; gone when they removed it.
+    const int control = live != nullptr ? instance->IndexOf(*live) : -1;
+    if (!everyControl && control < 0) return Fail(resultText);
     // A single step the debugger asked for waits until the raised event has run.
     TInterpreter& interpreter = Interp();
     const std::uint8_t state = interpreter.DebugState;
