@@ -130,6 +130,33 @@ TEST_F(ScriptArgumentsTest, PaintCopiesOntoTheCurrentControl) {
     EXPECT_EQ(target.CopiedFrom, nullptr);
 }
 
+TEST_F(ScriptArgumentsTest, GuiCommandFollowsTheControlItNamed) {
+    const char* editCode = "GuiControl([Edit1], GuiEvent([Change], [GuiStore([ran], [Edit1])]))";
+    RunCases({
+        {"", "GUI([GetProperty], [all], [Edit1], Do(GuiDelete(1), [Name]))", 0, "Edit1", 0, nullptr, 0, ""},
+        {"", "GUI([SetProperty], [all], [Edit1], [Text], Do(GuiDelete(1), [x]))", 0, "", 0,
+         "GuiControl([Edit1], GuiGet([Text]))", 0, "x"},
+        {"", "GUI([SetProperty], [all], [Edit1], [Text], Do(GuiDelete(9), [x]))", 0, "", 2, nullptr, 0, ""},
+        {"", "GUI([SetProperties], [all], [Edit1], Do(GuiDelete(1), [Left=5]))", 0, "", 0,
+         "GuiControl([Edit1], GuiGet([Left]))", 5, ""},
+        {"GuiControl([Edit1], GuiEvent([Change], [c]))", "GUI([GetEvent], [all], [Edit1], Do(GuiDelete(1), [Change]))",
+         0, "c", 0, nullptr, 0, ""},
+        {"", "GUI([SetEvent], [all], [Edit1], [Change], Do(GuiDelete(1), [c]))", 1, "c", 0,
+         "GuiControl([Edit1], GuiEvent([Change]))", 0, "c"},
+        {editCode, "GUI([Event], [all], [Edit1], [Change], Do(GuiDelete(1), 0))", 1, "", 0, "GuiStore([ran])", 0,
+         "Edit1"},
+        {"", "GUI([Add], [all], [Button], [Panel1], Do(GuiDelete(1), [b]))", 15, "b", 0,
+         "GuiControl([b], GuiGet([Parent]))", 14, "Panel1"},
+        {"", "GUI([Move], [all], [Edit1], Do(GuiDelete(1), [Panel1]))", 8, "Edit1", 0,
+         "GuiControl([Edit1], GuiGet([Parent]))", 13, "Panel1"},
+        {"", "GUI([Move], [all], [Edit1], Do(GuiDelete(9), [Panel1]))", 0, "", 2,
+         "GuiControl([ListBox1], GuiGet([Parent]))", 0, "All"},
+        {"", "GUI([List], [all], [ListBox1], [Items], Do(GuiDelete(1), [Add]), [x])", 2, "x", 0,
+         "GuiControl([ListBox1], GuiGet([Items], 3))", 3, "x"},
+        {"", "GUI([List], [all], [ListBox1], [Items], [Add], Do(GuiDelete(10), [x]))", 0, "", 2, nullptr, 0, ""},
+    });
+}
+
 // An item that an argument added to the list stays.
 TEST_F(ScriptArgumentsTest, ListsAreReadAsTheArgumentsLeftThem) {
     const char* withZ = "Do(GuiList([Items], [Add], [z]), [x])";
@@ -138,6 +165,9 @@ TEST_F(ScriptArgumentsTest, ListsAreReadAsTheArgumentsLeftThem) {
          "GuiGet([Items])", 4, "First\r\nSecond\r\nz\r\nx\r\n"},
         {"GuiControl([ListBox1])", (std::string("GuiSet([Items], 2, ") + withZ + ")").c_str(), 1, "", 0,
          "GuiGet([Items])", 3, "First\r\nx\r\nz\r\n"},
+        {"GuiControl([ListBox1])",
+         (std::string("GUI([List], [all], [ListBox1], [Items], [Add], ") + withZ + ")").c_str(), 3, "x", 0,
+         "GuiGet([Items])", 4, "First\r\nSecond\r\nz\r\nx\r\n"},
         {"GuiControl([Table1])", "GuiList([Columns], [Add], Do(GuiList([Columns], [Add], [p]), [q]))", 1, "", 0,
          "GuiGet([Columns], 5, 1)", 1, "p"},
     });
