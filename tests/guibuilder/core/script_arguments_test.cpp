@@ -4,6 +4,7 @@
 
 #include "tests/guibuilder/every_kind_form.h"
 #include "tests/guibuilder/gui_script_fixture.h"
+#include "tests/kernel/documents/blank_canvas.h"
 
 namespace kq::gui {
 namespace {
@@ -98,20 +99,6 @@ public:
     void CopyCanvasFrom(TControlView& source) override { CopiedFrom = &source; }
     TControlView* CopiedFrom = nullptr;
 
-private:
-    class TBlankCanvas : public TGuiCanvas {
-    public:
-        std::int32_t PenColor() const override { return 0; }
-        void SetPenColor(std::int32_t) override {}
-        int PenWidth() const override { return 1; }
-        void SetPenWidth(int) override {}
-        std::int32_t BrushColor() const override { return 0; }
-        void SetBrushColor(std::int32_t) override {}
-        void Rectangle(int, int, int, int) override {}
-        void RoundRect(int, int, int, int, int, int) override {}
-        void Polygon(const std::vector<TCanvasPoint>&) override {}
-        void Arc(int, int, int, int, TCanvasPoint, TCanvasPoint) override {}
-    };
 };
 
 // Copying a panel's picture goes onto the panel that was current, wherever the arguments moved it.
