@@ -37,7 +37,8 @@ bool TFormInspector::GetIndexed(TInstance& instance, int control, const TPropert
     case 2: {
         if (paramCount != 2) return false;
         const std::int32_t index = Int(node, 2);
-        const std::optional<int> size = present() ? LineSize(live, GridLineOf(property.Id), index) : std::nullopt;
+        const std::optional<int> size =
+            present() ? LineSize(live, GridLineOf(property.Id), index) : std::nullopt;
         if (!size) return false;
         result = *size;
         return true;
@@ -47,7 +48,8 @@ bool TFormInspector::GetIndexed(TInstance& instance, int control, const TPropert
         const std::int32_t index = Int(node, 2);
         const std::int32_t item = paramCount == 3 ? Int(node, 3) : 0;
         if (!present()) return false;
-        const std::optional<std::vector<std::string>> cells = GridLineCells(live, GridLineOf(property.Id), index);
+        const std::optional<std::vector<std::string>> cells =
+            GridLineCells(live, GridLineOf(property.Id), index);
         if (!cells) return false;
         if (paramCount == 2) {
             text = JoinLines(*cells);

@@ -18,7 +18,6 @@ namespace kq::gui {
 
 namespace {
 
-
 // One call of GuiList: its arguments and the answer being built. An option evaluates its
 // arguments first and then works on the control (and the other table) as they left them.
 struct TListCall {
@@ -267,7 +266,8 @@ TCopyRange CopyRangeOf(const TListCall& call) {
 
 // Copies Source into Target as Load, Save and Assign do; WholeIntoGrid marks a whole copy into a
 // table's grid (one fixed row and column, only widths above 0 taken).
-bool CopyCells(const TCopyRange& range, const TCellSide& source, TCellSide& target, TStringGrid* wholeIntoGrid) {
+bool CopyCells(const TCopyRange& range, const TCellSide& source, TCellSide& target,
+               TStringGrid* wholeIntoGrid) {
     int rows = source.Rows(), cols = source.Cols();
     if (rows <= 0 || cols <= 0) return false;
     if (range.Whole) {
@@ -280,13 +280,15 @@ bool CopyCells(const TCopyRange& range, const TCellSide& source, TCellSide& targ
         if (wholeIntoGrid != nullptr) wholeIntoGrid->SetFixed(1, 1);
         return true;
     }
-    if (range.SourceRow < 0 || range.SourceCol < 0 || range.TargetRow < 0 || range.TargetCol < 0) return false;
+    if (range.SourceRow < 0 || range.SourceCol < 0 || range.TargetRow < 0 || range.TargetCol < 0)
+        return false;
     rows -= range.SourceRow;
     cols -= range.SourceCol;
     if (rows < 1 || cols < 1) return false;
     if (range.RowLimit > 0 && range.RowLimit < rows) rows = range.RowLimit;
     if (range.ColLimit > 0 && range.ColLimit < cols) cols = range.ColLimit;
-    target.Resize(std::max(target.Rows(), range.TargetRow + rows), std::max(target.Cols(), range.TargetCol + cols));
+    target.Resize(std::max(target.Rows(), range.TargetRow + rows),
+                  std::max(target.Cols(), range.TargetCol + cols));
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c)
             target.SetCell(range.TargetCol + c, range.TargetRow + r,
@@ -382,7 +384,8 @@ bool CellsOption(const std::string& option, TListCall& call) {
         if (table == nullptr) return false;
         TGridSide gridSide(*grid);
         TMatrixSide tableSide(*table);
-        done = load ? CopyCells(range, tableSide, gridSide, grid) : CopyCells(range, gridSide, tableSide, nullptr);
+        done = load ? CopyCells(range, tableSide, gridSide, grid)
+                    : CopyCells(range, gridSide, tableSide, nullptr);
     } else if (SameTextAscii(option, "Assign")) {
         if (!CountIsOneOf(n, {3, 5, 7, 9}) || call.Other == nullptr || call.Other == &control) return false;
         const TCopyRange range = CopyRangeOf(call);

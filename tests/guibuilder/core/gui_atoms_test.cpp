@@ -79,7 +79,8 @@ TEST_F(GuiAtomTest, DisposedAtomsLeaveNoLink) {
 // argument that gives none.
 TEST_F(GuiAtomTest, AnAtomThatTheOwnerArgumentDestroyedIsNotLinked) {
     Run("GuiError(0)");
-    EXPECT_NE(Run("GuiCreate([Watch], [w], 0, " + Ref(P1) + ", Do(DestroyAtom(" + Ref(P1) + "), 0))").Number, 0);
+    EXPECT_NE(Run("GuiCreate([Watch], [w], 0, " + Ref(P1) + ", Do(DestroyAtom(" + Ref(P1) + "), 0))").Number,
+              0);
     EXPECT_EQ(Run("GuiError").Number, 1);
     EXPECT_EQ(Run("GuiAtom").Number, 0);
     EXPECT_EQ(Run("GuiInstances").Number, 1);

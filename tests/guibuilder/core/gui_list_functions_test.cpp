@@ -238,8 +238,8 @@ TEST_F(GuiCellsAtomTest, AnAtomThatTheOffsetsDestroyedIsNotUsed) {
     Run("GuiList([Cells], [Save])");
     for (const char* option : {"Load", "Save"}) {
         Run("GuiError(0)");
-        const std::string call = "GuiList([Cells], [" + std::string(option) + "], " + Ref(Source) + ", Do(DestroyAtom(" +
-                                 Ref(Source) + "), 0), 0)";
+        const std::string call = "GuiList([Cells], [" + std::string(option) + "], " + Ref(Source) +
+                                 ", Do(DestroyAtom(" + Ref(Source) + "), 0), 0)";
         EXPECT_EQ(Run(call).Number, 0) << option;
         EXPECT_EQ(Run("GuiError").Number, 1) << option;
         Source = Make(Model, "Source");

@@ -24,7 +24,7 @@ protected:
         const char* Call;
         long double Number;
         const char* Text;
-        int Errors; // counted by the call
+        int Errors;        // counted by the call
         const char* Check; // then, unless null; its number and text
         long double CheckedNumber;
         const char* Checked;
@@ -48,15 +48,17 @@ protected:
 };
 
 TEST_F(ScriptArgumentsTest, GuiFunctionsFollowTheCurrentControl) {
-    const char* otherTable = "Do(GuiControl(0, GuiAdd([Table], [Other])), GuiControl([Other], GuiSet([Cells], 1, 1, "
-                             "[o])), GuiControl([Table1]))";
+    const char* otherTable =
+        "Do(GuiControl(0, GuiAdd([Table], [Other])), GuiControl([Other], GuiSet([Cells], 1, 1, "
+        "[o])), GuiControl([Table1]))";
     const char* editCode = "Do(GuiControl([Edit1]), GuiEvent([Change], [GuiStore([ran], [Edit1])]))";
     RunCases({
         {"GuiControl([ListBox1])", "GuiList([Items], Do(GuiDelete(1), [Add]), [x])", 1, "", 0,
          "GuiControl([ListBox1], GuiGet([Items], 3))", 3, "x"},
-        {"GuiControl([ListBox1])", "GuiList([Items], [Add], Do(GuiDelete, [x]))", 0, "", 1, "GuiControl", -1, ""},
-        {otherTable, "GuiList([Cells], Do(GuiDelete(1), [Assign]), [Other])", 1, "", 0, "GuiGet([Cells], 1, 1)", 0,
-         "o"},
+        {"GuiControl([ListBox1])", "GuiList([Items], [Add], Do(GuiDelete, [x]))", 0, "", 1, "GuiControl", -1,
+         ""},
+        {otherTable, "GuiList([Cells], Do(GuiDelete(1), [Assign]), [Other])", 1, "", 0,
+         "GuiGet([Cells], 1, 1)", 0, "o"},
         {otherTable, "GuiList([Cells], [Assign], [Other], Do(GuiDelete([Other]), 0), 0)", 0, "", 1,
          "GuiGet([Cells], 1, 1)", 0, ""},
         {"GuiControl([ListBox1])", "GuiGet([Items], Do(GuiDelete, 1))", 0, "", 1, "GuiControl", -1, ""},
@@ -72,7 +74,8 @@ TEST_F(ScriptArgumentsTest, GuiFunctionsFollowTheCurrentControl) {
         {editCode, "GuiRun([Change], Do(GuiDelete, 0))", 0, "", 1, "GuiStore([ran])", 0, ""},
         {"GuiControl(0)", "GuiAdd([Button], [b], Do(GuiDelete(1), 1))", 32, "b", 0,
          "GuiControl([b], GuiGet([Visible]))", 1, "True"},
-        {"GuiControl([Panel1])", "GuiAdd([Button], [b], Do(GuiDelete, 1))", 0, "", 1, "GuiControl", 15, "Panel1"},
+        {"GuiControl([Panel1])", "GuiAdd([Button], [b], Do(GuiDelete, 1))", 0, "", 1, "GuiControl", 15,
+         "Panel1"},
     });
 }
 
@@ -81,7 +84,8 @@ TEST_F(ScriptArgumentsTest, GuiFunctionsFollowTheCurrentControl) {
 TEST_F(ScriptArgumentsTest, TreeDeleteCodesFollowTheTree) {
     // Node A's delete code runs first, then B's.
     auto tree = [](const std::string& deleteCodeOfA) {
-        return "Do(GuiControl([TreeView1]), GuiCreateTreeNode([R], [r], []), GuiCreateTreeNode([A], [a], [R], [], [], [" +
+        return "Do(GuiControl([TreeView1]), GuiCreateTreeNode([R], [r], []), "
+               "GuiCreateTreeNode([A], [a], [R], [], [], [" +
                deleteCodeOfA + "]), GuiCreateTreeNode([B], [b], [R], [], [], [GuiStore([gone], [B])]))";
     };
     RunCases({
@@ -98,7 +102,6 @@ public:
     std::unique_ptr<TGuiCanvas> OpenCanvas() override { return std::make_unique<TBlankCanvas>(); }
     void CopyCanvasFrom(TControlView& source) override { CopiedFrom = &source; }
     TControlView* CopiedFrom = nullptr;
-
 };
 
 // Copying a panel's picture goes onto the panel that was current, wherever the arguments moved it.
@@ -126,12 +129,12 @@ TEST_F(ScriptArgumentsTest, GuiCommandFollowsTheControlItNamed) {
         {"", "GUI([SetProperty], [all], [Edit1], [Text], Do(GuiDelete(9), [x]))", 0, "", 2, nullptr, 0, ""},
         {"", "GUI([SetProperties], [all], [Edit1], Do(GuiDelete(1), [Left=5]))", 0, "", 0,
          "GuiControl([Edit1], GuiGet([Left]))", 5, ""},
-        {"GuiControl([Edit1], GuiEvent([Change], [c]))", "GUI([GetEvent], [all], [Edit1], Do(GuiDelete(1), [Change]))",
-         0, "c", 0, nullptr, 0, ""},
+        {"GuiControl([Edit1], GuiEvent([Change], [c]))",
+         "GUI([GetEvent], [all], [Edit1], Do(GuiDelete(1), [Change]))", 0, "c", 0, nullptr, 0, ""},
         {"", "GUI([SetEvent], [all], [Edit1], [Change], Do(GuiDelete(1), [c]))", 1, "c", 0,
          "GuiControl([Edit1], GuiEvent([Change]))", 0, "c"},
-        {editCode, "GUI([Event], [all], [Edit1], [Change], Do(GuiDelete(1), 0))", 1, "", 0, "GuiStore([ran])", 0,
-         "Edit1"},
+        {editCode, "GUI([Event], [all], [Edit1], [Change], Do(GuiDelete(1), 0))", 1, "", 0, "GuiStore([ran])",
+         0, "Edit1"},
         {"", "GUI([Add], [all], [Button], [Panel1], Do(GuiDelete(1), [b]))", 15, "b", 0,
          "GuiControl([b], GuiGet([Parent]))", 14, "Panel1"},
         {"", "GUI([Move], [all], [Edit1], Do(GuiDelete(1), [Panel1]))", 8, "Edit1", 0,
@@ -140,7 +143,8 @@ TEST_F(ScriptArgumentsTest, GuiCommandFollowsTheControlItNamed) {
          "GuiControl([ListBox1], GuiGet([Parent]))", 0, "All"},
         {"", "GUI([List], [all], [ListBox1], [Items], Do(GuiDelete(1), [Add]), [x])", 2, "x", 0,
          "GuiControl([ListBox1], GuiGet([Items], 3))", 3, "x"},
-        {"", "GUI([List], [all], [ListBox1], [Items], [Add], Do(GuiDelete(10), [x]))", 0, "", 2, nullptr, 0, ""},
+        {"", "GUI([List], [all], [ListBox1], [Items], [Add], Do(GuiDelete(10), [x]))", 0, "", 2, nullptr, 0,
+         ""},
     });
 }
 
@@ -155,8 +159,8 @@ TEST_F(ScriptArgumentsTest, ListsAreReadAsTheArgumentsLeftThem) {
         {"GuiControl([ListBox1])",
          (std::string("GUI([List], [all], [ListBox1], [Items], [Add], ") + withZ + ")").c_str(), 3, "x", 0,
          "GuiGet([Items])", 4, "First\r\nSecond\r\nz\r\nx\r\n"},
-        {"GuiControl([Table1])", "GuiList([Columns], [Add], Do(GuiList([Columns], [Add], [p]), [q]))", 1, "", 0,
-         "GuiGet([Columns], 5, 1)", 1, "p"},
+        {"GuiControl([Table1])", "GuiList([Columns], [Add], Do(GuiList([Columns], [Add], [p]), [q]))", 1, "",
+         0, "GuiGet([Columns], 5, 1)", 1, "p"},
     });
 }
 
