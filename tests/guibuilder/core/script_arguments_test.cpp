@@ -79,6 +79,17 @@ TEST_F(ScriptArgumentsTest, GuiFunctionsFollowTheCurrentControl) {
     });
 }
 
+// The item functions take the current control once their arguments ran; without it they do
+// nothing, without an error.
+TEST_F(ScriptArgumentsTest, ItemFunctionsTakeTheControlTheArgumentsLeft) {
+    const char* menu = "Do(GuiControl([MainMenu1]), GuiCreateMenuItem([File], []))";
+    RunCases({
+        {menu, "GuiMenuItem(Do(GuiDelete(1), [File]), [caption], [x])", 0, "x", 0,
+         "GuiControl([MainMenu1], GuiMenuItem([File], [caption]))", 0, "x"},
+        {menu, "GuiMenuItem(Do(GuiDelete, [File]), [caption], [x])", 0, "", 0, "GuiControl", -1, ""},
+    });
+}
+
 // A tree's delete codes run on the tree, wherever the earlier ones moved it; once one removed the
 // tree, the others run no more.
 TEST_F(ScriptArgumentsTest, TreeDeleteCodesFollowTheTree) {
