@@ -67,10 +67,10 @@ struct TGuiCommand {
         return entry != nullptr ? PtrListIndexOf(instance.Definition->AllControls, entry) + 1 : -1;
     }
     // An event of the control's kind: by position (1-based) or by name; its kind index, -1 when none.
-    int EventArg(int k, const TInstance& instance, int control) const {
+    int EventArg(int k, const TLiveControl& control) const {
         std::string text;
         const std::int32_t value = IntParam(Node, k, text);
-        const TControlClassInfo& kind = *instance.Entry(control).Kind;
+        const TControlClassInfo& kind = control.Kind;
         const int slot = value > 0 ? value - 1 : kind.IndexOfEventName(text);
         if (slot < 0 || slot >= static_cast<int>(kind.Events.size())) return -1;
         return kind.Events[static_cast<std::size_t>(slot)]->Index;
@@ -88,15 +88,21 @@ struct TGuiCommand {
                        : nullptr;
         return text.empty() ? nullptr : Inspector.FindFormClass(text);
     }
+    // The control argument K names; null when none. The subcommands follow it through their later
+    // arguments, which may renumber or remove it (TInstance::IndexOf).
+    TLiveControl* LiveControlArg(int k, TInstance& instance) const {
+        const int control = ControlArg(k, instance);
+        return control >= 0 ? &instance.Control(control) : nullptr;
+    }
     // Instance, control and a property of access kind Access named by argument 4.
-    const TPropertyInfo* PropertyArgs(TInstance*& instance, int& control, int access) {
+    const TPropertyInfo* PropertyArgs(TInstance*& instance, TLiveControl*& control, int access) {
         instance = InstanceArg(2);
         if (instance == nullptr) return nullptr;
-        control = ControlArg(3, *instance);
-        if (control < 0) return nullptr;
+        control = LiveControlArg(3, *instance);
+        if (control == nullptr) return nullptr;
         const std::string name = Str(4);
-        if (control > instance->ControlCount()) return nullptr;
-        const TControlClassInfo& kind = *instance->Entry(control).Kind;
+        if (instance->IndexOf(*control) < 0) return nullptr;
+        const TControlClassInfo& kind = control->Kind;
         const int position = kind.IndexOfPropertyName(name);
         if (position < 0) return nullptr;
         const TPropertyInfo* property = kind.Properties[static_cast<std::size_t>(position)];
@@ -231,13 +237,13 @@ struct TGuiCommand {
     }
     bool GetPropertyValue() {
         TInstance* instance = nullptr;
-        int control = 0;
+        TLiveControl* control = nullptr;
         const TPropertyInfo* property = PropertyArgs(instance, control, 0);
         if (property == nullptr) return false;
         const TPropertyTypeInfo& type = *property->Type;
         TVariant value;
         try {
-            value = GetProperty(instance->Control(control), *property);
+            value = GetProperty(*control, *property);
         } catch (const std::exception&) {
             return false;
         }
@@ -255,13 +261,14 @@ struct TGuiCommand {
     }
     bool SetPropertyValue() {
         TInstance* instance = nullptr;
-        int control = 0;
-        const TPropertyInfo* property = PropertyArgs(instance, control, 0);
+        TLiveControl* live = nullptr;
+        const TPropertyInfo* property = PropertyArgs(instance, live, 0);
         if (property == nullptr || property->ReadOnly()) return false;
         std::string text;
         const std::int32_t number = IntParam(Node, 5, text);
         if (text.empty() && N > 5) text = Str(6);
-        if (control > instance->ControlCount()) return false;
+        const int control = instance->IndexOf(*live);
+        if (control < 0) return false;
         const TPropertyTypeInfo& type = *property->Type;
         if (type.IsText() || type.IsSet() || type.IsEnumeration())
             return Inspector.SetPropertyFromText(*instance, control, *property, text) ||
@@ -272,12 +279,32 @@ struct TGuiCommand {
     bool SetProperties() {
         TInstance* instance = InstanceArg(2);
         if (instance == nullptr) return false;
-        const int control = ControlArg(3, *instance);
+        const TLiveControl* control = LiveControlArg(3, *instance);
         const std::string text = Str(4);
-        if (control < 0 || text.empty() || control > instance->ControlCount()) return false;
-        return Inspector.ApplyDefinitionText(text, *instance, control) == 0;
+        const int index = control != nullptr ? instance->IndexOf(*control) : -1;
+        if (index < 0 || text.empty()) return false;
+        return Inspector.ApplyDefinitionText(text, *instance, index) == 0;
     }
     bool List();
+    // List on a text list.
+    bool ListLines(const TInstance& instance, TLiveControl& live, const TPropertyInfo& property,
+                   const std::string& option);
+    // Argument K as an item of a list: its number, or (number 0) the first line equal to its text.
+    struct TItemArg {
+        std::int32_t Number = 0;
+        std::string Text;
+        // Its position (1-based) in Lines; 0 when its text is none of them.
+        std::int32_t In(const std::vector<std::string>& lines) const {
+            if (Number != 0) return Number;
+            const auto found = std::find(lines.begin(), lines.end(), Text);
+            return found != lines.end() ? static_cast<std::int32_t>(found - lines.begin() + 1) : 0;
+        }
+    };
+    TItemArg ItemArg(int k) const {
+        TItemArg item;
+        item.Number = IntParam(Node, k, item.Text);
+        return item;
+    }
     bool Paint() {
         TInstance* instance = InstanceArg(2);
         if (instance == nullptr) return false;
@@ -291,35 +318,36 @@ struct TGuiCommand {
     }
     bool GetEvent() {
         TInstance* instance = InstanceArg(2);
-        const int control = instance != nullptr ? ControlArg(3, *instance) : -1;
-        const int eventKind = control >= 0 ? EventArg(4, *instance, control) : -1;
-        if (eventKind < 0) return false;
-        const TOnEventInfo* binding = instance->FindBinding(control, eventKind);
+        const TLiveControl* control = instance != nullptr ? LiveControlArg(3, *instance) : nullptr;
+        const int eventKind = control != nullptr ? EventArg(4, *control) : -1;
+        const int index = control != nullptr ? instance->IndexOf(*control) : -1;
+        if (eventKind < 0 || index < 0) return false;
+        const TOnEventInfo* binding = instance->FindBinding(index, eventKind);
         Answer(0, binding != nullptr ? binding->Code : std::string());
         return true;
     }
     bool SetEvent() {
         TInstance* instance = InstanceArg(2);
-        const int control = instance != nullptr ? ControlArg(3, *instance) : -1;
-        const int eventKind = control >= 0 ? EventArg(4, *instance, control) : -1;
+        const TLiveControl* control = instance != nullptr ? LiveControlArg(3, *instance) : nullptr;
+        const int eventKind = control != nullptr ? EventArg(4, *control) : -1;
         if (eventKind < 0) return false;
         const std::string code = Str(5);
-        if (control > instance->ControlCount() || Inspector.SetInstanceEventCode(*instance, control, code, eventKind) == 0)
-            return false;
+        const int index = instance->IndexOf(*control);
+        if (index < 0 || Inspector.SetInstanceEventCode(*instance, index, code, eventKind) == 0) return false;
         Answer(1, code);
         return true;
     }
     bool Event() {
         TInstance* instance = InstanceArg(2);
-        const int control = instance != nullptr ? ControlArg(3, *instance) : -1;
-        if (control < 0) return false;
+        const TLiveControl* control = instance != nullptr ? LiveControlArg(3, *instance) : nullptr;
+        if (control == nullptr) return false;
         const TEventInfo* event = Vocabulary().EventByName(Str(4));
         if (event == nullptr) return false;
         std::vector<std::int32_t> params;
         for (int k = 5; k <= N; ++k)
             params.push_back(Int(k));
-        if (control > instance->ControlCount() || !instance->RaiseEvent(control, event->Index, params))
-            return false;
+        const int index = instance->IndexOf(*control);
+        if (index < 0 || !instance->RaiseEvent(index, event->Index, params)) return false;
         Result = 1;
         return true;
     }
@@ -376,10 +404,11 @@ struct TGuiCommand {
         TInstance* instance = InstanceArg(2);
         if (instance == nullptr) return false;
         const std::string kindName = Str(3);
-        const int parent = ControlArg(4, *instance);
+        const TLiveControl* parentControl = LiveControlArg(4, *instance);
         const std::string name = N > 4 ? Str(5) : std::string();
         const std::string properties = N > 5 ? Str(6) : std::string();
-        if (parent < 0 || instance->Destroying || parent > instance->ControlCount()) return false;
+        const int parent = parentControl != nullptr ? instance->IndexOf(*parentControl) : -1;
+        if (parent < 0 || instance->Destroying) return false;
         const int index = Inspector.AddControlTo(*instance, parent, kindName, name, false);
         if (index < 0) return false;
         if (!properties.empty()) Inspector.ErrorCount() += Inspector.ApplyDefinitionText(properties, *instance, index);
@@ -390,6 +419,7 @@ struct TGuiCommand {
         TInstance* instance = InstanceArg(2);
         const int control = instance != nullptr ? ControlArg(3, *instance) : -1;
         if (control <= 0) return false;
+        const TLiveControl& moved = instance->Control(control);
         const std::string name = instance->Entry(control).Name;
         if (N == 3) {
             instance->DeleteControls(control, true, true);
@@ -397,13 +427,15 @@ struct TGuiCommand {
             return true;
         }
         const int parent = ControlArg(4, *instance);
-        if (parent < 0 || control > instance->ControlCount() || parent > instance->ControlCount()) return false;
-        if (instance->Entry(control).Parent == &instance->Entry(parent)) {
-            Answer(control, {});
+        // The control under its number after the parent's argument ran; gone when it removed it.
+        const int index = instance->IndexOf(moved);
+        if (parent < 0 || index < 0) return false;
+        if (instance->Entry(index).Parent == &instance->Entry(parent)) {
+            Answer(index, {});
             return true;
         }
-        if (Inspector.MoveControlTo(*instance, control, parent, false) < 0) return false;
-        Answer(control, name);
+        if (Inspector.MoveControlTo(*instance, index, parent, false) < 0) return false;
+        Answer(index, name);
         return true;
     }
     bool RaiseOnEvery(int eventKind) {
@@ -619,10 +651,12 @@ bool TGuiCommand::Commands() {
     return true;
 }
 
+// Each option of List evaluates its arguments first and then works on the control as they left
+// it: a control they removed fails the option, and a list they changed is read as it is now.
 bool TGuiCommand::List() {
     if (N < 5) return false;
     TInstance* instance = nullptr;
-    int control = 0;
+    TLiveControl* control = nullptr;
     const TPropertyInfo* property = PropertyArgs(instance, control, -1);
     if (property == nullptr) return false;
     const std::vector<std::string> options = ListOptions(property->Access);
@@ -631,115 +665,56 @@ bool TGuiCommand::List() {
     int option = number >= 1 && number <= static_cast<int>(options.size()) ? number : 0;
     for (std::size_t i = 0; i < options.size() && option == 0 && number == 0; ++i)
         if (SameTextAscii(options[i], text)) option = static_cast<int>(i) + 1;
-    if (option == 0 || control > instance->ControlCount()) return false;
+    if (option == 0 || instance->IndexOf(*control) < 0) return false;
     const std::string& name = options[static_cast<std::size_t>(option - 1)];
-    TLiveControl& live = instance->Control(control);
+    TLiveControl& live = *control;
+    if (property->Access == 1) return ListLines(*instance, live, *property, name);
     auto is = [&name](const char* other) { return name == other; };
-    if (property->Access == 1) {
-        if (!HasLineList(live)) return false;
-        std::vector<std::string> lines = Lines(GetProperty(live, *property).Text);
-        const int count = static_cast<int>(lines.size());
-        auto store = [&] { SetProperty(live, *property, TVariant::OfText(JoinLines(lines))); };
-        // An item by number, or (number 0) by its text.
-        auto item = [&](int k) {
-            std::string itemText;
-            const std::int32_t value = IntParam(Node, k, itemText);
-            if (value != 0) return value;
-            const auto found = std::find(lines.begin(), lines.end(), itemText);
-            return found != lines.end() ? static_cast<std::int32_t>(found - lines.begin() + 1) : 0;
-        };
-        if (is("Get")) {
-            if (N == 5) {
-                Answer(count, GetProperty(live, *property).Text);
-                return true;
-            }
-            const std::int32_t k = Int(6);
-            if (k < 1 || k > count) return false;
-            Answer(count, lines[static_cast<std::size_t>(k - 1)]);
-        } else if (is("Set")) {
-            const std::int32_t k = N >= 7 ? Int(6) : 0;
-            if (k < 1 || k > count) return false;
-            lines[static_cast<std::size_t>(k - 1)] = Str(7);
-            store();
-            Result = k;
-        } else if (is("Add")) {
-            lines.push_back(N > 5 ? Str(6) : std::string());
-            store();
-            Answer(count, lines.back());
-        } else if (is("Insert")) {
-            const std::int32_t k = N >= 7 ? Int(6) : 0;
-            if (k < 1 || k > count) return false;
-            lines.insert(lines.begin() + (k - 1), Str(7));
-            store();
-            Result = k;
-        } else if (is("Delete")) {
-            if (N == 5) {
-                lines.clear();
-                store();
-                Result = count;
-                return true;
-            }
-            const std::int32_t k = item(6);
-            if (k < 1 || k > count) return false;
-            Answer(k, lines[static_cast<std::size_t>(k - 1)]);
-            lines.erase(lines.begin() + (k - 1));
-            store();
-        } else if (is("Count")) {
-            Result = count;
-        } else if (is("Index")) {
-            if (N <= 5) return false;
-            const auto found = std::find(lines.begin(), lines.end(), Str(6));
-            if (found == lines.end()) return false;
-            Result = static_cast<long double>(found - lines.begin() + 1);
-        } else { // Move
-            const std::int32_t from = N >= 7 ? item(6) : 0;
-            const std::int32_t to = N >= 7 ? Int(7) : 0;
-            if (from < 1 || from > count || to < 1 || to > count) return false;
-            const std::string moved = lines[static_cast<std::size_t>(from - 1)];
-            lines.erase(lines.begin() + (from - 1));
-            lines.insert(lines.begin() + (to - 1), moved);
-            store();
-        }
-        return true;
-    }
+    auto present = [instance, &live] { return instance->IndexOf(live) >= 0; };
     if (property->Access == 2) {
         const std::int32_t index = N >= 6 ? Int(6) : -1;
         const TGridLine line = GridLineOf(property->Id);
         if (is("Get")) {
-            const std::optional<int> size = LineSize(live, line, index);
+            const std::optional<int> size = present() ? LineSize(live, line, index) : std::nullopt;
             if (!size) return false;
             Result = *size;
             return true;
         }
-        if (N < 7 || !SetLineSize(live, line, index, Int(7))) return false;
+        if (N < 7) return false;
+        const std::int32_t size = Int(7);
+        if (!present() || !SetLineSize(live, line, index, size)) return false;
         Result = 1;
         return true;
     }
     const std::int32_t first = N > 5 ? Int(6) : -1;
     if (property->Access == 3) {
         const TGridLine line = GridLineOf(property->Id);
-        const std::optional<std::vector<std::string>> cells = GridLineCells(live, line, first);
+        if (is("Set") && N <= 6) return false;
+        const std::string cellsText = is("Set") ? Str(7) : std::string();
+        const std::optional<std::vector<std::string>> cells =
+            present() ? GridLineCells(live, line, first) : std::nullopt;
         if (!cells) return false;
         if (is("Get")) {
             Answer(1, JoinLines(*cells));
             return true;
         }
-        if (is("Set") && N <= 6) return false;
         Result = 1;
-        return SetGridLineCells(live, line, first, is("Set") ? Lines(Str(7)) : std::vector<std::string>{});
+        return SetGridLineCells(live, line, first, is("Set") ? Lines(cellsText) : std::vector<std::string>{});
     }
     // Access kind 4: the cells of a table.
     if (is("Get") || is("Set") || (is("Clear") && N > 5)) {
         const std::int32_t row = N >= 7 ? Int(7) : -1;
+        if (is("Set") && N < 8) return false;
+        const std::string cellText = is("Set") ? Str(8) : std::string();
+        if (!present()) return false;
         if (is("Get")) {
             const std::optional<std::string> cell = CellText(live, row, first);
             if (!cell) return false;
             Answer(1, *cell);
             return true;
         }
-        if (is("Set") && N < 8) return false;
         Result = 1;
-        return SetCellText(live, row, first, is("Set") ? Str(8) : std::string());
+        return SetCellText(live, row, first, cellText);
     }
     if (is("Clear")) {
         ClearCells(live);
@@ -747,7 +722,8 @@ bool TGuiCommand::List() {
         return true;
     }
     TAtom* atom = nullptr;
-    if (N <= 5 || !AtomParameter(Node, 6, atom) || atom == nullptr || atom->Table == nullptr) return false;
+    if (N <= 5 || !AtomParameter(Node, 6, atom) || atom == nullptr || atom->Table == nullptr || !present())
+        return false;
     TStringGrid* grid = GridOf(live);
     if (grid == nullptr) return false;
     TMatrix& table = *atom->Table;
@@ -765,6 +741,97 @@ bool TGuiCommand::List() {
     }
     GridChanged(live);
     Result = 1;
+    return true;
+}
+
+bool TGuiCommand::ListLines(const TInstance& instance, TLiveControl& live, const TPropertyInfo& property,
+                            const std::string& option) {
+    if (!HasLineList(live)) return false;
+    auto is = [&option](const char* other) { return option == other; };
+    std::vector<std::string> lines;
+    int count = 0;
+    // The list as the option's arguments left it; false when they removed the control.
+    auto read = [&] {
+        if (instance.IndexOf(live) < 0) return false;
+        lines = Lines(GetProperty(live, property).Text);
+        count = static_cast<int>(lines.size());
+        return true;
+    };
+    auto store = [&] { SetProperty(live, property, TVariant::OfText(JoinLines(lines))); };
+    if (is("Get")) {
+        const std::int32_t k = N > 5 ? Int(6) : 0;
+        if (!read()) return false;
+        if (N == 5) {
+            Answer(count, GetProperty(live, property).Text);
+            return true;
+        }
+        if (k < 1 || k > count) return false;
+        Answer(count, lines[static_cast<std::size_t>(k - 1)]);
+        return true;
+    }
+    if (is("Set") || is("Insert")) {
+        if (N < 7) return false;
+        const std::int32_t k = Int(6);
+        const std::string line = Str(7);
+        if (!read() || k < 1 || k > count) return false;
+        if (is("Set"))
+            lines[static_cast<std::size_t>(k - 1)] = line;
+        else
+            lines.insert(lines.begin() + (k - 1), line);
+        store();
+        Result = k;
+        return true;
+    }
+    if (is("Add")) {
+        const std::string line = N > 5 ? Str(6) : std::string();
+        if (!read()) return false;
+        lines.push_back(line);
+        store();
+        Answer(count, line);
+        return true;
+    }
+    if (is("Delete")) {
+        if (N == 5) {
+            if (!read()) return false;
+            lines.clear();
+            store();
+            Result = count;
+            return true;
+        }
+        const TItemArg item = ItemArg(6);
+        if (!read()) return false;
+        const std::int32_t k = item.In(lines);
+        if (k < 1 || k > count) return false;
+        Answer(k, lines[static_cast<std::size_t>(k - 1)]);
+        lines.erase(lines.begin() + (k - 1));
+        store();
+        return true;
+    }
+    if (is("Count")) {
+        if (!read()) return false;
+        Result = count;
+        return true;
+    }
+    if (is("Index")) {
+        if (N <= 5) return false;
+        const std::string wanted = Str(6);
+        if (!read()) return false;
+        const auto found = std::find(lines.begin(), lines.end(), wanted);
+        if (found == lines.end()) return false;
+        Result = static_cast<long double>(found - lines.begin() + 1);
+        return true;
+    }
+    // Move
+    if (N < 7) return false;
+    const TItemArg item = ItemArg(6);
+    const std::int32_t to = Int(7);
+    if (!read()) return false;
+    const std::int32_t from = item.In(lines);
+    if (from < 1 || from > count || to < 1 || to > count) return false;
+    const std::string moved = lines[static_cast<std::size_t>(from - 1)];
+    lines.erase(lines.begin() + (from - 1));
+    lines.insert(lines.begin() + (to - 1), moved);
+    store();
     return true;
 }
 

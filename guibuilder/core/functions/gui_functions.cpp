@@ -12,6 +12,7 @@
 #include "kernel/base/restore_on_exit.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/atoms/atom_handler.h"
+#include "kernel/atoms/atom_handles.h"
 #include "kernel/atoms/atom_references.h"
 
 namespace kq::gui {
@@ -196,10 +197,14 @@ long double TFormInspector::GuiCreate(int paramCount, TScriptNode* node, std::st
     TInstance* instance = name.empty() ? nullptr : FindInstance(name);
     if (instance != nullptr && paramCount >= 3 && IntParam(node, 3, text) != 0) return Fail(resultText);
     if (instance == nullptr || FindInstance(name) != instance) {
-        TAtom* atom = nullptr;
-        if (paramCount >= 4 && !IsLiteral(node, 4) && !AtomParameter(node, 4, atom)) ++ErrorCount_;
+        TAtom* named = nullptr;
+        if (paramCount >= 4 && !IsLiteral(node, 4) && !AtomParameter(node, 4, named)) ++ErrorCount_;
+        const TAtomRef held(named);
         TInstance* owner = nullptr;
         if (paramCount >= 5 && !EvalInstanceParam(node, 5, owner)) ++ErrorCount_;
+        // The atom as the owner's argument left it: one it destroyed counts as none given.
+        TAtom* atom = held.Get();
+        if (named != nullptr && atom == nullptr) ++ErrorCount_;
         // The class is looked up again: the arguments may have unregistered it.
         TFormInfo* formClass = paramCount == 0 ? NewFormClass(false) : FindFormClass(className);
         if (formClass == nullptr) return Fail(resultText);
@@ -432,7 +437,11 @@ long double TFormInspector::GuiEdit(int paramCount, TScriptNode* node, std::stri
     if (form == nullptr) form = NewFormClass(true);
     if (!OpenDesigner) return 0;
     if (OpenDesigner(*form)) return 1;
-    if (paramCount != 2 || !UnlockFormClass(*form, TextParam(node, 2), true)) return 0;
+    if (paramCount != 2) return 0;
+    const std::string name = form->Name;
+    const std::string password = TextParam(node, 2);
+    // The class as the password's argument left it: one it unregistered or replaced is opened no more.
+    if (FindFormClass(name) != form || !UnlockFormClass(*form, password, true)) return 0;
     return OpenDesigner(*form) ? 1 : 0;
 }
 
@@ -451,21 +460,28 @@ long double TFormInspector::GuiGet(int paramCount, TScriptNode* node, std::strin
         return result;
     }
     const TPropertyTypeInfo& type = *property->Type;
-    TVariant value = GetProperty(instance->Control(control), *property);
+    const TLiveControl& live = instance->Control(control);
     if (property->Access == 1) {
-        const std::vector<std::string> lines = Lines(value.Text);
+        std::int32_t item = 0;
+        if (paramCount > 1) {
+            std::string text;
+            item = IntParam(node, 2, text);
+            // The list as the argument left it; none when the argument removed the control.
+            if (instance->IndexOf(live) < 0) return Fail(resultText);
+        }
+        const std::string whole = GetProperty(live, *property).Text;
+        const std::vector<std::string> lines = Lines(whole);
         if (paramCount == 1) {
-            resultText = value.Text;
+            resultText = whole;
             return static_cast<long double>(lines.size());
         }
-        std::string text;
-        const std::int32_t item = IntParam(node, 2, text);
         if (paramCount != 2 || item < 1 || item > static_cast<std::int32_t>(lines.size()))
             return Fail(resultText);
         resultText = lines[static_cast<std::size_t>(item - 1)];
         return item;
     }
     if (paramCount != 1) return Fail(resultText);
+    const TVariant value = GetProperty(live, *property);
     if (type.IsObjectReference()) {
         if (value.Int < 1 || value.Int > instance->ControlCount() + 1) return -1;
         resultText = ControlName(*instance, value.Int - 1);
@@ -536,14 +552,20 @@ long double TFormInspector::SetValue(TInstance& instance, int control, const TPr
     TLiveControl& live = instance.Control(control);
     if (property.Access == 1) {
         if (paramCount == 2) {
-            SetProperty(live, property, TVariant::OfText(TextParam(node, 2)));
+            const std::string whole = TextParam(node, 2);
+            if (instance.IndexOf(live) < 0) return Fail(resultText); // the argument removed the control
+            SetProperty(live, property, TVariant::OfText(whole));
             return 1;
         }
         const std::int32_t item = IntParam(node, 2, text);
+        if (paramCount != 3) return Fail(resultText);
+        const std::string line = TextParam(node, 3);
+        // The list as the arguments left it, so that an item they added stays; none when they
+        // removed the control.
+        if (instance.IndexOf(live) < 0) return Fail(resultText);
         std::vector<std::string> lines = Lines(live.Value(property.Id).Text);
-        if (paramCount != 3 || item < 1 || item > static_cast<std::int32_t>(lines.size()))
-            return Fail(resultText);
-        lines[static_cast<std::size_t>(item - 1)] = TextParam(node, 3);
+        if (item < 1 || item > static_cast<std::int32_t>(lines.size())) return Fail(resultText);
+        lines[static_cast<std::size_t>(item - 1)] = line;
         SetProperty(live, property, TVariant::OfText(JoinLines(lines)));
         return 1;
     }
@@ -625,14 +647,19 @@ long double TFormInspector::GuiRun(int paramCount, TScriptNode* node, std::strin
     if (event == nullptr || instance == nullptr) return Fail(resultText);
     const bool everyControl =
         event->Index == kEventApply || event->Index == kEventInit || event->Index == kEventUpdate;
-    const int control = instance->CurrentControl();
-    if (!everyControl && (control < 0 || control > instance->ControlCount())) return Fail(resultText);
+    const int current = instance->CurrentControl();
+    const bool hasCurrent = current >= 0 && current <= instance->ControlCount();
+    if (!everyControl && !hasCurrent) return Fail(resultText);
+    const TLiveControl* live = hasCurrent ? &instance->Control(current) : nullptr;
     std::vector<std::int32_t> params;
     std::string text;
     const std::int32_t handle = instance->Handle;
     for (int i = 2; i <= paramCount; ++i)
         params.push_back(IntParam(node, i, text));
     if (InstanceFromHandle(handle) != instance) return Fail(resultText);
+    // The control under its number after the arguments ran; gone when they removed it.
+    const int control = live != nullptr ? instance->IndexOf(*live) : -1;
+    if (!everyControl && control < 0) return Fail(resultText);
     // A single step the debugger asked for waits until the raised event has run.
     TInterpreter& interpreter = Interp();
     const std::uint8_t state = interpreter.DebugState;

@@ -31,24 +31,30 @@ std::vector<const TControlInfo*> ListedEntries(const TInstance& instance, int co
 bool TFormInspector::GetIndexed(TInstance& instance, int control, const TPropertyInfo& property, int paramCount,
                                 TScriptNode* node, long double& result, std::string& text) {
     TLiveControl& live = instance.Control(control);
+    // The arguments run first; the control is read as they left it, and not once they removed it.
+    auto present = [&instance, &live] { return instance.IndexOf(live) >= 0; };
     switch (property.Access) {
     case 2: {
+        if (paramCount != 2) return false;
+        const std::int32_t index = Int(node, 2);
         const std::optional<int> size =
-            paramCount == 2 ? LineSize(live, GridLineOf(property.Id), Int(node, 2)) : std::nullopt;
+            present() ? LineSize(live, GridLineOf(property.Id), index) : std::nullopt;
         if (!size) return false;
         result = *size;
         return true;
     }
     case 3: {
         if (paramCount < 2 || paramCount > 3) return false;
+        const std::int32_t index = Int(node, 2);
+        const std::int32_t item = paramCount == 3 ? Int(node, 3) : 0;
+        if (!present()) return false;
         const std::optional<std::vector<std::string>> cells =
-            GridLineCells(live, GridLineOf(property.Id), Int(node, 2));
+            GridLineCells(live, GridLineOf(property.Id), index);
         if (!cells) return false;
         if (paramCount == 2) {
             text = JoinLines(*cells);
             return true;
         }
-        const std::int32_t item = Int(node, 3);
         if (item < 1 || item > static_cast<std::int32_t>(cells->size())) return false;
         text = (*cells)[static_cast<std::size_t>(item - 1)];
         result = item;
@@ -57,15 +63,15 @@ bool TFormInspector::GetIndexed(TInstance& instance, int control, const TPropert
     case 4: {
         if (paramCount != 3) return false;
         const std::int32_t column = Int(node, 2);
-        const std::optional<std::string> cell = CellText(live, Int(node, 3), column);
+        const std::int32_t row = Int(node, 3);
+        const std::optional<std::string> cell = present() ? CellText(live, row, column) : std::nullopt;
         if (!cell) return false;
         text = *cell;
         return true;
     }
     case 5: {
         const std::int32_t item = paramCount == 2 ? Int(node, 2) : 0;
-        // The controls as the argument left them.
-        if (instance.IndexOf(live) < 0) return false;
+        if (!present()) return false;
         const std::vector<const TControlInfo*> entries = ListedEntries(instance, instance.IndexOf(live), property);
         if (paramCount == 1) {
             result = static_cast<long double>(entries.size());
@@ -97,17 +103,21 @@ bool TFormInspector::GetIndexed(TInstance& instance, int control, const TPropert
 bool TFormInspector::SetIndexed(TInstance& instance, int control, const TPropertyInfo& property, int paramCount,
                                 TScriptNode* node) {
     TLiveControl& live = instance.Control(control);
+    // The arguments run first; a control they removed is set no more.
+    auto present = [&instance, &live] { return instance.IndexOf(live) >= 0; };
     switch (property.Access) {
     case 2: {
         if (paramCount != 3) return false;
         const std::int32_t index = Int(node, 2);
-        return SetLineSize(live, GridLineOf(property.Id), index, Int(node, 3));
+        const std::int32_t size = Int(node, 3);
+        return present() && SetLineSize(live, GridLineOf(property.Id), index, size);
     }
     case 3: {
         if (paramCount < 3 || paramCount > 4) return false;
         const std::int32_t index = Int(node, 2);
         const std::int32_t item = paramCount == 4 ? Int(node, 3) : 0;
         const std::string text = TextParam(node, paramCount);
+        if (!present()) return false;
         const TGridLine line = GridLineOf(property.Id);
         std::optional<std::vector<std::string>> cells = GridLineCells(live, line, index);
         if (!cells) return false;
@@ -123,7 +133,8 @@ bool TFormInspector::SetIndexed(TInstance& instance, int control, const TPropert
         if (paramCount != 4) return false;
         const std::int32_t column = Int(node, 2);
         const std::int32_t row = Int(node, 3);
-        return SetCellText(live, row, column, TextParam(node, 4));
+        const std::string text = TextParam(node, 4);
+        return present() && SetCellText(live, row, column, text);
     }
     default:
         return false;

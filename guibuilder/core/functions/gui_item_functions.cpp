@@ -194,11 +194,12 @@ int TFormInspector::GuiDeleteTreeNode(const std::string& name) {
     control->ItemsChanged(kPropTreeItems);
     // The delete code of each removed node runs as the tree's own deletion runs it.
     TInstance& instance = control->Instance;
-    const int index = control->Index;
     THold hold(*this, instance);
     for (const std::string& code : codes) {
-        if (instance.Destroying || index > instance.ControlCount()) break;
-        instance.Control(index).Items().Tree.PendingCode = code;
+        // The tree under its number after the codes before ran; none once they removed it.
+        const int index = instance.IndexOf(*control);
+        if (instance.Destroying || index < 0) break;
+        control->Items().Tree.PendingCode = code;
         RunHook(instance, index, kEventTreeNode);
     }
     return 1;

@@ -10,6 +10,7 @@
 #include "kernel/base/text_routines.h"
 #include "kernel/documents/preferences_drawing.h"
 #include "kernel/services/service_registry.h"
+#include "kernel/atoms/atom_handles.h"
 #include "kernel/atoms/atom_references.h"
 #include "kernel/atoms/matrix.h"
 
@@ -17,15 +18,15 @@ namespace kq::gui {
 
 namespace {
 
-
-// One call of GuiList: its arguments and the answer being built.
+// One call of GuiList: its arguments and the answer being built. An option evaluates its
+// arguments first and then works on the control (and the other table) as they left them.
 struct TListCall {
     TScriptNode* Node;
     int Count; // arguments of the call
     TInstance& Instance;
     TLiveControl& Control;
     const TPropertyInfo& Property;
-    int Other = -1; // the other table of Assign
+    TLiveControl* Other = nullptr; // the other table of Assign
     long double Result = 1;
     std::string Text;
 
@@ -34,6 +35,10 @@ struct TListCall {
         return IntParam(Node, index, text);
     }
     std::string Str(int index) const { return TextParam(Node, index); }
+    // False once the arguments removed the control or the other table from the instance.
+    bool Present() const {
+        return Instance.IndexOf(Control) >= 0 && (Other == nullptr || Instance.IndexOf(*Other) >= 0);
+    }
 };
 
 // Moves the block of Length items at From so that it starts at To (0-based, both checked).
@@ -43,49 +48,73 @@ template <class T> void MoveBlock(std::vector<T>& items, int from, int length, i
     items.insert(items.begin() + to, block.begin(), block.end());
 }
 
-// Positions of Move: from, to and the block length (1-based from and to), checked against Count.
-bool MovePositions(const TListCall& call, int count, int& from, int& to, int& length) {
-    from = call.Int(3);
-    to = call.Int(4);
-    length = call.Count == 5 ? call.Int(5) : 1;
-    if (length < 1 || from < 1 || to < 1 || from > count || to > count) return false;
-    return length == 1 || (from + length - 1 <= count && to + length - 1 <= count);
+// The block of Move: from and to (1-based) and its length.
+struct TMoveArgs {
+    std::int32_t From = 0, To = 0, Length = 1;
+
+    // Whether it lies inside a list of Count items.
+    bool FitsIn(int count) const {
+        if (Length < 1 || From < 1 || To < 1 || From > count || To > count) return false;
+        return Length == 1 || (From + Length - 1 <= count && To + Length - 1 <= count);
+    }
+};
+
+TMoveArgs MoveArgsOf(const TListCall& call) {
+    TMoveArgs move;
+    move.From = call.Int(3);
+    move.To = call.Int(4);
+    if (call.Count == 5) move.Length = call.Int(5);
+    return move;
 }
 
 // --- kind 1: a text list ---
 
 bool TextListOption(const std::string& option, TListCall& call) {
-    std::vector<std::string> lines = Lines(GetProperty(call.Control, call.Property).Text);
-    const int count = static_cast<int>(lines.size());
     const int n = call.Count;
+    std::vector<std::string> lines;
+    int count = 0;
+    // The list as the option's arguments left it; false when they removed the control.
+    auto read = [&] {
+        if (!call.Present()) return false;
+        lines = Lines(GetProperty(call.Control, call.Property).Text);
+        count = static_cast<int>(lines.size());
+        return true;
+    };
     bool changed = true;
     if (SameTextAscii(option, "Clear")) {
-        if (n != 2) return false;
+        if (n != 2 || !read()) return false;
         lines.clear();
     } else if (SameTextAscii(option, "Add")) {
         if (n > 3) return false;
-        lines.push_back(n == 3 ? call.Str(3) : std::string());
+        const std::string text = n == 3 ? call.Str(3) : std::string();
+        if (!read()) return false;
+        lines.push_back(text);
     } else if (SameTextAscii(option, "Insert")) {
         if (n < 3 || n > 5) return false;
         const std::int32_t position = call.Int(3);
         const std::string text = n >= 4 ? call.Str(4) : std::string();
+        if (!read()) return false;
         const int at = position <= 0 ? 0 : position > count ? count : position - 1;
         lines.insert(lines.begin() + at, text);
     } else if (SameTextAscii(option, "Delete")) {
         const std::int32_t item = n == 3 ? call.Int(3) : 0;
-        if (n != 3 || item < 1 || item > count) return false;
+        if (n != 3 || !read() || item < 1 || item > count) return false;
         lines.erase(lines.begin() + (item - 1));
     } else if (SameTextAscii(option, "Move")) {
-        int from = 0, to = 0, length = 0;
-        if ((n != 4 && n != 5) || !MovePositions(call, count, from, to, length)) return false;
-        changed = from != to;
-        if (changed) MoveBlock(lines, from - 1, length, to - 1);
+        if (n != 4 && n != 5) return false;
+        const TMoveArgs move = MoveArgsOf(call);
+        if (!read() || !move.FitsIn(count)) return false;
+        changed = move.From != move.To;
+        if (changed) MoveBlock(lines, move.From - 1, move.Length, move.To - 1);
     } else if (SameTextAscii(option, "Count")) {
+        if (!read()) return false;
         call.Result = count;
         changed = false;
     } else if (SameTextAscii(option, "Index")) {
         if (n != 3) return false;
-        const auto found = std::find(lines.begin(), lines.end(), call.Str(3));
+        const std::string text = call.Str(3);
+        if (!read()) return false;
+        const auto found = std::find(lines.begin(), lines.end(), text);
         if (found == lines.end()) return false;
         call.Result = static_cast<long double>(found - lines.begin() + 1);
         changed = false;
@@ -112,43 +141,52 @@ bool MoveGridBlock(TLiveControl& control, TGridLine line, int from, int length, 
 bool SubListOption(const std::string& option, TListCall& call) {
     const TGridLine line = GridLineOf(call.Property.Id);
     TLiveControl& control = call.Control;
-    const int count = GridLineCount(control, line) - 1;
     const int n = call.Count;
+    // Read once the option's arguments ran: they may have changed the grid.
+    auto count = [&] { return GridLineCount(control, line) - 1; };
     if (SameTextAscii(option, "Clear")) {
         const std::int32_t k = n == 3 ? call.Int(3) : 0;
-        return n == 3 && k >= 1 && SetGridLineCells(control, line, k, {});
+        return n == 3 && k >= 1 && call.Present() && SetGridLineCells(control, line, k, {});
     }
     if (SameTextAscii(option, "Add")) {
         if (n > 3) return false;
         const std::string text = n == 3 ? call.Str(3) : std::string();
+        if (!call.Present()) return false;
+        const int added = count() + 1;
         if (!AddGridLines(control, line, 1)) return false;
-        return n < 3 || SetGridLineCells(control, line, count + 1, Lines(text));
+        return n < 3 || SetGridLineCells(control, line, added, Lines(text));
     }
     if (SameTextAscii(option, "Insert")) {
         if (n > 4) return false;
-        const std::int32_t position = n >= 3 ? call.Int(3) : count + 1;
+        const std::int32_t position = n >= 3 ? call.Int(3) : 0;
         const std::string text = n == 4 ? call.Str(4) : std::string();
+        if (!call.Present()) return false;
+        const int added = count() + 1;
         if (!AddGridLines(control, line, 1)) return false;
-        const int at = std::max(1, std::min(position, count + 1)); // 0 or less: the start
-        if (!MoveGridLine(control, line, count + 1, at)) return false;
+        // Without a position it stays at the end; 0 or less: the start.
+        const int at = n >= 3 ? std::max(1, std::min(position, added)) : added;
+        if (!MoveGridLine(control, line, added, at)) return false;
         return n < 4 || SetGridLineCells(control, line, at, Lines(text));
     }
     if (SameTextAscii(option, "Delete")) {
         const std::int32_t k = n == 3 ? call.Int(3) : 0;
-        if (n != 3 || k < 1 || k > count) return false;
-        if (!MoveGridLine(control, line, k, count)) return false;
+        if (n != 3 || !call.Present()) return false;
+        const int lines = count();
+        if (k < 1 || k > lines) return false;
+        if (!MoveGridLine(control, line, k, lines)) return false;
         AddGridLines(control, line, -1);
-        return GridLineCount(control, line) == count;
+        return GridLineCount(control, line) == lines;
     }
     if (SameTextAscii(option, "Move")) {
-        int from = 0, to = 0, length = 0;
-        if ((n != 4 && n != 5) || !MovePositions(call, count, from, to, length)) return false;
-        if (from == to) return length == 1;
-        return MoveGridBlock(control, line, from, length, to);
+        if (n != 4 && n != 5) return false;
+        const TMoveArgs move = MoveArgsOf(call);
+        if (!call.Present() || !move.FitsIn(count())) return false;
+        if (move.From == move.To) return move.Length == 1;
+        return MoveGridBlock(control, line, move.From, move.Length, move.To);
     }
     if (SameTextAscii(option, "Count")) {
         if (n != 2) return false;
-        call.Result = count;
+        call.Result = count();
         return true;
     }
     return false;
@@ -202,12 +240,37 @@ private:
     TMatrix& Table_;
 };
 
+// Where Load, Save and Assign copy: with more than 3 arguments the source row and column offsets
+// (arguments 4 and 5), the target's (6 and 7) and the limits of rows and columns (8 and 9).
+struct TCopyRange {
+    bool Whole = true;
+    std::int32_t SourceRow = 0, SourceCol = 0, TargetRow = 0, TargetCol = 0, RowLimit = 0, ColLimit = 0;
+};
+
+TCopyRange CopyRangeOf(const TListCall& call) {
+    TCopyRange range;
+    range.Whole = call.Count <= 3;
+    if (range.Whole) return range;
+    range.SourceRow = call.Int(4);
+    range.SourceCol = call.Int(5);
+    if (call.Count >= 7) {
+        range.TargetRow = call.Int(6);
+        range.TargetCol = call.Int(7);
+    }
+    if (call.Count == 9) {
+        range.RowLimit = call.Int(8);
+        range.ColLimit = call.Int(9);
+    }
+    return range;
+}
+
 // Copies Source into Target as Load, Save and Assign do; WholeIntoGrid marks a whole copy into a
 // table's grid (one fixed row and column, only widths above 0 taken).
-bool CopyCells(const TListCall& call, const TCellSide& source, TCellSide& target, TStringGrid* wholeIntoGrid) {
+bool CopyCells(const TCopyRange& range, const TCellSide& source, TCellSide& target,
+               TStringGrid* wholeIntoGrid) {
     int rows = source.Rows(), cols = source.Cols();
     if (rows <= 0 || cols <= 0) return false;
-    if (call.Count <= 3) {
+    if (range.Whole) {
         target.Resize(rows, cols);
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < cols; ++c)
@@ -217,22 +280,19 @@ bool CopyCells(const TListCall& call, const TCellSide& source, TCellSide& target
         if (wholeIntoGrid != nullptr) wholeIntoGrid->SetFixed(1, 1);
         return true;
     }
-    const std::int32_t sourceRow = call.Int(4), sourceCol = call.Int(5);
-    const std::int32_t targetRow = call.Count >= 7 ? call.Int(6) : 0;
-    const std::int32_t targetCol = call.Count >= 7 ? call.Int(7) : 0;
-    if (sourceRow < 0 || sourceCol < 0 || targetRow < 0 || targetCol < 0) return false;
-    rows -= sourceRow;
-    cols -= sourceCol;
+    if (range.SourceRow < 0 || range.SourceCol < 0 || range.TargetRow < 0 || range.TargetCol < 0)
+        return false;
+    rows -= range.SourceRow;
+    cols -= range.SourceCol;
     if (rows < 1 || cols < 1) return false;
-    if (call.Count == 9) {
-        const std::int32_t rowLimit = call.Int(8), colLimit = call.Int(9);
-        if (rowLimit > 0 && rowLimit < rows) rows = rowLimit;
-        if (colLimit > 0 && colLimit < cols) cols = colLimit;
-    }
-    target.Resize(std::max(target.Rows(), targetRow + rows), std::max(target.Cols(), targetCol + cols));
+    if (range.RowLimit > 0 && range.RowLimit < rows) rows = range.RowLimit;
+    if (range.ColLimit > 0 && range.ColLimit < cols) cols = range.ColLimit;
+    target.Resize(std::max(target.Rows(), range.TargetRow + rows),
+                  std::max(target.Cols(), range.TargetCol + cols));
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c)
-            target.SetCell(targetCol + c, targetRow + r, source.Cell(sourceCol + c, sourceRow + r));
+            target.SetCell(range.TargetCol + c, range.TargetRow + r,
+                           source.Cell(range.SourceCol + c, range.SourceRow + r));
     return true;
 }
 
@@ -240,10 +300,17 @@ bool CountIsOneOf(int count, std::initializer_list<int> allowed) {
     return std::find(allowed.begin(), allowed.end(), count) != allowed.end();
 }
 
-// The table of the atom that Load and Save name: the instance's linked atom, or argument 3.
-TMatrix* AtomTable(const TListCall& call, bool create) {
-    TAtom* atom = call.Instance.LinkedAtom();
-    if (call.Count >= 3 && !AtomParameter(call.Node, 3, atom)) return nullptr;
+// The atom that Load and Save name: the instance's linked atom, or argument 3; false when argument
+// 3 gives none. Kept by handle, as the later arguments may destroy it.
+bool AtomArgument(const TListCall& call, TAtomRef& atom) {
+    TAtom* named = call.Instance.LinkedAtom();
+    if (call.Count >= 3 && !AtomParameter(call.Node, 3, named)) return false;
+    atom = named;
+    return true;
+}
+
+// The atom's table, made when Create asks for it; null without an atom or a table.
+TMatrix* TableOf(TAtom* atom, bool create) {
     if (atom == nullptr) return nullptr;
     if (atom->Table == nullptr && create) atom->Table = std::make_unique<TMatrix>();
     return atom->Table.get();
@@ -256,7 +323,7 @@ bool FlushGrid(TListCall& call, TStringGrid& grid) {
         fixedRows = call.Int(3);
         fixedCols = call.Int(4);
         // A grid has no fewer than no fixed lines: a negative count is refused, the grid left as it was.
-        if (fixedRows < 0 || fixedCols < 0) return false;
+        if (fixedRows < 0 || fixedCols < 0 || !call.Present()) return false;
     }
     // Fixed counts go down before the size does, and up after it.
     grid.FixedRows = std::min(grid.FixedRows, fixedRows);
@@ -274,18 +341,35 @@ bool FlushGrid(TListCall& call, TStringGrid& grid) {
     return true;
 }
 
+// A cell named by column (argument 3) and row (argument 4).
+struct TCellArgs {
+    std::int32_t Column = 0, Row = 0;
+};
+
+TCellArgs CellArgsOf(const TListCall& call) {
+    TCellArgs cell;
+    cell.Column = call.Int(3);
+    cell.Row = call.Int(4);
+    return cell;
+}
+
 bool CellsOption(const std::string& option, TListCall& call) {
     TLiveControl& control = call.Control;
     const int n = call.Count;
     TStringGrid* grid = GridOf(control);
-    if (SameTextAscii(option, "Select"))
-        return n == 4 && SelectCell(control, call.Int(4), call.Int(3));
+    if (SameTextAscii(option, "Select")) {
+        if (n != 4) return false;
+        const TCellArgs cell = CellArgsOf(call);
+        return call.Present() && SelectCell(control, cell.Row, cell.Column);
+    }
     if (SameTextAscii(option, "Clear")) {
         if (n == 2) {
             ClearCells(control);
             return true;
         }
-        return n == 4 && SetCellText(control, call.Int(4), call.Int(3), "");
+        if (n != 4) return false;
+        const TCellArgs cell = CellArgsOf(call);
+        return call.Present() && SetCellText(control, cell.Row, cell.Column, "");
     }
     if (grid == nullptr) return false;
     bool done = false;
@@ -293,16 +377,21 @@ bool CellsOption(const std::string& option, TListCall& call) {
         done = (n == 2 || n == 4) && FlushGrid(call, *grid);
     } else if (SameTextAscii(option, "Load") || SameTextAscii(option, "Save")) {
         const bool load = SameTextAscii(option, "Load");
-        TMatrix* table = CountIsOneOf(n, {2, 3, 5, 7, 9}) ? AtomTable(call, !load) : nullptr;
+        TAtomRef atom;
+        if (!CountIsOneOf(n, {2, 3, 5, 7, 9}) || !AtomArgument(call, atom)) return false;
+        const TCopyRange range = CopyRangeOf(call);
+        TMatrix* table = call.Present() ? TableOf(atom.Get(), !load) : nullptr;
         if (table == nullptr) return false;
         TGridSide gridSide(*grid);
         TMatrixSide tableSide(*table);
-        done = load ? CopyCells(call, tableSide, gridSide, grid) : CopyCells(call, gridSide, tableSide, nullptr);
+        done = load ? CopyCells(range, tableSide, gridSide, grid)
+                    : CopyCells(range, gridSide, tableSide, nullptr);
     } else if (SameTextAscii(option, "Assign")) {
-        if (!CountIsOneOf(n, {3, 5, 7, 9}) || call.Other < 0 || call.Other == control.Index) return false;
-        TStringGrid* source = GridOf(call.Instance.Control(call.Other));
+        if (!CountIsOneOf(n, {3, 5, 7, 9}) || call.Other == nullptr || call.Other == &control) return false;
+        const TCopyRange range = CopyRangeOf(call);
+        TStringGrid* source = call.Present() ? GridOf(*call.Other) : nullptr;
         TGridSide target(*grid);
-        done = source != nullptr && CopyCells(call, TGridSide(*source), target, nullptr);
+        done = source != nullptr && CopyCells(range, TGridSide(*source), target, nullptr);
     }
     if (done) GridChanged(control);
     return done;
@@ -316,13 +405,17 @@ long double TFormInspector::GuiList(int paramCount, TScriptNode* node, std::stri
     int control = 0;
     const TPropertyInfo* property = EvalPropertyParam(node, 1, instance, control);
     if (property == nullptr) return Fail(resultText);
+    TLiveControl& live = instance->Control(control);
     THold hold(*this, *instance);
     const std::string option = TextParam(node, 2);
-    int other = -1;
-    if (property->Access == 4 && SameTextAscii(option, "Assign") && paramCount >= 3)
-        other = EvalControlParam(node, 3, *instance);
-    if (instance->Destroying || control > instance->ControlCount()) return Fail(resultText);
-    TListCall call{node, paramCount, *instance, instance->Control(control), *property, other, 1, {}};
+    TLiveControl* other = nullptr;
+    if (property->Access == 4 && SameTextAscii(option, "Assign") && paramCount >= 3) {
+        const int index = EvalControlParam(node, 3, *instance);
+        if (index >= 0) other = &instance->Control(index);
+    }
+    // The control under its number after the arguments ran; gone when they removed it.
+    if (instance->Destroying || instance->IndexOf(live) < 0) return Fail(resultText);
+    TListCall call{node, paramCount, *instance, live, *property, other, 1, {}};
     bool done = false;
     switch (property->Access) {
     case 1:
@@ -415,20 +508,21 @@ long double TFormInspector::GuiPaint(int paramCount, TScriptNode* node, std::str
     if (instance == nullptr) return Fail(resultText);
     const int index = instance->CurrentControl();
     if (index < 0 || index > instance->ControlCount()) return Fail(resultText);
+    TLiveControl& to = instance->Control(index);
     THold hold(*this, *instance);
     if (paramCount == 1) {
         long double result = 0;
-        if (!PaintOn(instance->Control(index), node, 1, result, resultText)) return Fail(resultText);
+        if (!PaintOn(to, node, 1, result, resultText)) return Fail(resultText);
         return result;
     }
     TInstance* source = nullptr;
     if (!EvalInstanceParam(node, 1, source) || source == nullptr) return Fail(resultText);
     THold sourceHold(*this, *source);
     const int other = EvalControlParam(node, 2, *source);
-    if (other < 0 || instance->Destroying || source->Destroying || index > instance->ControlCount())
+    // The current control under its number after the arguments ran; gone when they removed it.
+    if (other < 0 || instance->Destroying || source->Destroying || instance->IndexOf(to) < 0)
         return Fail(resultText);
     TLiveControl& from = source->Control(other);
-    TLiveControl& to = instance->Control(index);
     if (OpenCanvas(from) == nullptr || OpenCanvas(to) == nullptr) return Fail(resultText);
     if (&from != &to) to.View->CopyCanvasFrom(*from.View);
     return 0;

@@ -59,14 +59,15 @@ long double TFormInspector::GuiAdd(int paramCount, TScriptNode* node, std::strin
     if (paramCount >= 3) {
         std::string text;
         const bool shown = EvalWithSelection(instance, index, node, 3, text) != 0;
-        if (instance->Destroying || index > instance->ControlCount()) return Fail(resultText);
-        if (visible >= 0) SetProperty(instance->Control(index), *Vocabulary().Property(kPropVisible),
-                                      TVariant::Of(shown ? 1 : 0));
+        // The new control under its number after the expression ran; gone when it removed it.
+        if (instance->Destroying || instance->IndexOf(control) < 0) return Fail(resultText);
+        if (visible >= 0)
+            SetProperty(control, *Vocabulary().Property(kPropVisible), TVariant::Of(shown ? 1 : 0));
     } else if (visible >= 0 && control.Kind.DefaultOf(visible).Assigned()) {
         SetProperty(control, *Vocabulary().Property(kPropVisible), control.Kind.DefaultOf(visible));
     }
     resultText = added;
-    return index;
+    return instance->IndexOf(control);
 }
 
 long double TFormInspector::GuiDelete(int paramCount, TScriptNode* node, std::string& resultText) {

@@ -13,22 +13,14 @@
 #include "kernel/services/service_registry.h"
 #include "tests/builtins/recording_views.h"
 #include "tests/builtins/script_test_fixture.h"
+#include "tests/kernel/documents/blank_canvas.h"
 
 namespace kq {
 namespace {
 
 // Logs the bounding box of each arc drawn on it.
-class TArcCanvas : public TGuiCanvas {
+class TArcCanvas : public TBlankCanvas {
 public:
-    std::int32_t PenColor() const override { return 0; }
-    void SetPenColor(std::int32_t) override {}
-    int PenWidth() const override { return 1; }
-    void SetPenWidth(int) override {}
-    std::int32_t BrushColor() const override { return 0; }
-    void SetBrushColor(std::int32_t) override {}
-    void Rectangle(int, int, int, int) override {}
-    void RoundRect(int, int, int, int, int, int) override {}
-    void Polygon(const std::vector<TCanvasPoint>&) override {}
     void Arc(int x1, int y1, int x2, int y2, TCanvasPoint, TCanvasPoint) override {
         Boxes.push_back(std::to_string(x1) + " " + std::to_string(y1) + " " + std::to_string(x2) + " " +
                         std::to_string(y2));

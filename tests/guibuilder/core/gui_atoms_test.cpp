@@ -75,5 +75,16 @@ TEST_F(GuiAtomTest, DisposedAtomsLeaveNoLink) {
     EXPECT_EQ(Run("GuiInstances").Number, 0);
 }
 
+// The owner's argument runs after the atom's: an atom it destroyed is given no more, as an atom
+// argument that gives none.
+TEST_F(GuiAtomTest, AnAtomThatTheOwnerArgumentDestroyedIsNotLinked) {
+    Run("GuiError(0)");
+    EXPECT_NE(Run("GuiCreate([Watch], [w], 0, " + Ref(P1) + ", Do(DestroyAtom(" + Ref(P1) + "), 0))").Number,
+              0);
+    EXPECT_EQ(Run("GuiError").Number, 1);
+    EXPECT_EQ(Run("GuiAtom").Number, 0);
+    EXPECT_EQ(Run("GuiInstances").Number, 1);
+}
+
 } // namespace
 } // namespace kq::gui

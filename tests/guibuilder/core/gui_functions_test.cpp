@@ -506,6 +506,20 @@ TEST_F(GuiScriptTest, EditWithoutArgumentsTakesTheCurrentInstancesClass) {
     inspector->OpenDesigner = nullptr;
 }
 
+// The password runs after the class was looked up: a class it unregistered is opened no more.
+TEST_F(GuiScriptTest, APasswordThatUnregistersTheClassOpensNothing) {
+    int asked = 0;
+    inspector->OpenDesigner = [&asked](TFormInfo&) {
+        ++asked;
+        return false; // as for a class locked with a password
+    };
+    ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("orders.gui") + ")").Number, 1);
+    EXPECT_EQ(Run("GuiEdit([Orders], Do(GuiUnregister([Orders]), [secret]))").Number, 0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(Run("GuiError").Number, 0);
+    inspector->OpenDesigner = nullptr;
+}
+
 // A stored value that its setter refuses leaves the property as created; the instance is made.
 TEST_F(GuiScriptTest, AVertexOutOfRangeInAFileLeavesTheDefault) {
     std::ofstream(sandbox->PathOf("far.gui"), std::ios::binary)

@@ -233,5 +233,18 @@ TEST_F(GuiCellsAtomTest, SaveAndLoadGoThroughTheAtomsTable) {
     EXPECT_EQ(Run("GuiError").Number, 1);
 }
 
+// The atom of Load and Save is taken once the offsets have run: one they destroyed fails the call.
+TEST_F(GuiCellsAtomTest, AnAtomThatTheOffsetsDestroyedIsNotUsed) {
+    Run("GuiList([Cells], [Save])");
+    for (const char* option : {"Load", "Save"}) {
+        Run("GuiError(0)");
+        const std::string call = "GuiList([Cells], [" + std::string(option) + "], " + Ref(Source) +
+                                 ", Do(DestroyAtom(" + Ref(Source) + "), 0), 0)";
+        EXPECT_EQ(Run(call).Number, 0) << option;
+        EXPECT_EQ(Run("GuiError").Number, 1) << option;
+        Source = Make(Model, "Source");
+    }
+}
+
 } // namespace
 } // namespace kq::gui
