@@ -29,9 +29,9 @@
 #include "environment/resources/picture_open_dialog.h"
 #include "environment/results/fit_window.h"
 #include "environment/script/script_overview.h"
+#include "kernel/authoring/code_completion.h"
 #include "kernel/base/program_folder.h"
 #include "kernel/script/callin.h"
-#include "kernel/authoring/code_completion.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/settings/preferences.h"
 #include "kernel/simulation/application.h"
@@ -265,12 +265,12 @@ void TQtEnvironmentServices::FocusWindow(TSystemWindow window) {
 
 void TQtEnvironmentServices::SetApplicationTitle(const std::string& title) {
     HeadlessEnvironmentServices::SetApplicationTitle(title);
-    QApplication::setApplicationDisplayName(Q(title));
+    TitleBars_.SetApplicationTitle(title);
 }
 
 void TQtEnvironmentServices::TranslateForms() {
     HeadlessEnvironmentServices::TranslateForms();
-    QApplication::setApplicationDisplayName(Q(ApplicationTitle()));
+    TitleBars_.SetApplicationTitle(ApplicationTitle());
     for (QWidget* window : QApplication::topLevelWidgets()) TranslateForm(window);
 }
 

@@ -28,10 +28,7 @@ void LetTextClip(QLabel& label) {
 }
 
 int TitleWidth(const QWidget& window) {
-    QString title = window.windowTitle();
-    const QString application = QGuiApplication::applicationDisplayName();
-    if (!application.isEmpty() && !title.endsWith(application))
-        title += (title.isEmpty() ? QString() : QStringLiteral(" \u2014 ")) + application;
+    const QString title = window.windowTitle();
     QFont font = QApplication::font();
     font.setBold(true);
     const QFontMetrics metrics(font);

@@ -11,8 +11,8 @@ namespace kq {
 // without widening its window: what does not fit the label's width is cut off.
 void LetTextClip(QLabel& label);
 
-// The width a window needs to show its whole title in the title bar: the title as the window system
-// shows it (Qt appends the application's name) and, beside it, room for the icon and three buttons.
+// The width a window needs to show its whole title in the title bar: the title and, beside it, room
+// for the icon and three buttons.
 int TitleWidth(const QWidget& window);
 
 // Moves Window just enough for its frame to lie inside its screen's available area: a window that
