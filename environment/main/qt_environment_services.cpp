@@ -31,6 +31,7 @@
 #include "environment/script/script_overview.h"
 #include "kernel/authoring/code_completion.h"
 #include "kernel/base/program_folder.h"
+#include "kernel/files/bounded_input.h"
 #include "kernel/script/callin.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/settings/preferences.h"
@@ -74,8 +75,9 @@ TQtEnvironmentServices::TQtEnvironmentServices()
     });
     Run().SetNumberInput([](const std::string& prompt, double value, double minimum, double maximum, int decimals) {
         bool ok = false;
-        const double answer = QInputDialog::getDouble(QApplication::activeWindow(), Q(kApplicationTitle), Q(prompt),
-                                                      value, minimum, maximum, decimals, &ok);
+        const double answer =
+            QInputDialog::getDouble(QApplication::activeWindow(), Q(GetLangText(kInputNumberCaptionText)),
+                                    Q(prompt), value, minimum, maximum, decimals, &ok);
         return ok ? answer : value;
     });
     RunWindow_ = std::make_unique<TformRun>(Run());

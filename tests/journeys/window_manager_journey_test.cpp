@@ -1,6 +1,6 @@
 // The program's windows as the window manager shows them, read from the X server under a window
-// manager: every title bar reads the caption its window gives and nothing after it. Each journey runs
-// the program once in its own process.
+// manager: every title bar reads the caption its window gives and nothing after it, and the run
+// control has its client area. Each journey runs the program once in its own process.
 
 #include <QApplication>
 #include <QImage>
@@ -57,6 +57,14 @@ protected:
         else
             unsetenv("XDG_CONFIG_HOME");
         ModellerJourney::TearDown();
+    }
+    fs::path SettingsFile() const {
+        return Folder_ / "config" / "Brelmont Korvantile Velastro" / "Korvantile Velastro 6.0.ini";
+    }
+    // Settings as the program keeps them, written before it starts.
+    void StoreSettings(const std::string& lines) const {
+        fs::create_directories(SettingsFile().parent_path());
+        std::ofstream(SettingsFile()) << lines;
     }
     // Waits until Condition holds, at most Seconds; the next steps say what did not come.
     void UntilOrAfter(std::function<bool()> condition, double seconds) {
@@ -154,6 +162,17 @@ TEST_F(WindowManagerJourney, EveryTitleBarReadsItsCaption) {
         EXPECT_EQ(IconName(Windows().Main()).toStdString(), "Korvantile Velastro 6");
         TakePicture("title_bars.png");
     });
+    ExitByScript();
+    Journey();
+}
+
+// The run control's client area is 237 x 47 pixels, also where a wider one was stored.
+TEST_F(WindowManagerJourney, TheRunControlHasItsClientArea) {
+    StoreSettings("[Forms]\nformRun\\WindowState=0\nformRun\\Left=100\nformRun\\Top=100\nformRun\\Width=640\n"
+                  "formRun\\Height=51\n");
+    Modeller_.Then([] { Number("DisplayRunControl"); });
+    Modeller_.Until([] { return !FrameOnScreen(Windows().RunWindow()).isEmpty(); }, kWindowManagerSeconds);
+    Modeller_.Then([] { EXPECT_EQ(ClientArea(Windows().RunWindow()).size(), QSize(237, 47)); });
     ExitByScript();
     Journey();
 }
