@@ -382,9 +382,12 @@ void TQtEnvironmentServices::SetSystemWindowShown(TSystemWindow window, bool sho
     if (!shown) return widget->hide();
     // Shown again, the application variables name the atoms of now, not those of the last event.
     if (window == TSystemWindow::ApplicationVariables) RefreshVariables();
-    widget->showNormal();
-    widget->raise();
-    widget->activateWindow();
+    // A window keeps its state: one restored maximized shows maximized, and a minimized one comes back
+    // as it was before it was minimized. So does Interact, which DisplayInteractiveLanguage would show
+    // in normal state: closed maximized, it would open at the size of a window never placed and be
+    // stored normal at the next save.
+    if (widget->isMinimized()) widget->setWindowState(widget->windowState() & ~Qt::WindowMinimized);
+    BringToFront(*widget);
 }
 
 // Message types: 0 plain, 1 information, 2 warning, 3 error.

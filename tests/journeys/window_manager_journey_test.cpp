@@ -1,6 +1,7 @@
 // The program's windows as the window manager shows them, read from the X server under a window
-// manager: every title bar reads the caption its window gives and nothing after it, and the run
-// control has its client area. Each journey runs the program once in its own process.
+// manager: every title bar reads the caption its window gives and nothing after it, the run control
+// has its client area, and a window closed maximized opens maximized. Each journey runs the program
+// once in its own process.
 
 #include <QApplication>
 #include <QImage>
@@ -173,6 +174,47 @@ TEST_F(WindowManagerJourney, TheRunControlHasItsClientArea) {
     Modeller_.Then([] { Number("DisplayRunControl"); });
     Modeller_.Until([] { return !FrameOnScreen(Windows().RunWindow()).isEmpty(); }, kWindowManagerSeconds);
     Modeller_.Then([] { EXPECT_EQ(ClientArea(Windows().RunWindow()).size(), QSize(237, 47)); });
+    ExitByScript();
+    Journey();
+}
+
+// A window closed maximized (the Interact window) opens maximized and is stored maximized again.
+TEST_F(WindowManagerJourney, AWindowClosedMaximizedOpensMaximized) {
+    StoreSettings("[Forms]\nformInteract\\WindowState=2\nformInteract\\Left=100\nformInteract\\Top=100\n"
+                  "formInteract\\Width=445\nformInteract\\Height=169\n");
+    Modeller_.Then([] { Number("DisplayInteractiveLanguage"); });
+    QWidget* interact = nullptr;
+    Modeller_.Then([&interact] {
+        interact = reinterpret_cast<QWidget*>(Windows().SystemWindowHandle(TSystemWindow::Interact));
+    });
+    Modeller_.Until([&interact] { return MaximizedByWindowManager(*interact); }, kWindowManagerSeconds);
+    // And stays so.
+    WaitSeconds(1);
+    Modeller_.Then([&interact] { EXPECT_TRUE(MaximizedByWindowManager(*interact)); });
+    ExitByScript();
+    Journey();
+    EXPECT_NE(Contents(SettingsFile()).find("formInteract\\WindowState=2\n"), std::string::npos)
+        << Contents(SettingsFile());
+}
+
+// Back from maximized, a window that was closed maximized stands whole on the screen, its title bar
+// included.
+TEST_F(WindowManagerJourney, BackFromMaximizedAWindowStandsOnTheScreen) {
+    StoreSettings("[Forms]\nformInteract\\WindowState=2\n");
+    QWidget* interact = nullptr;
+    Modeller_.Then([&interact] {
+        Number("DisplayInteractiveLanguage");
+        interact = reinterpret_cast<QWidget*>(Windows().SystemWindowHandle(TSystemWindow::Interact));
+    });
+    Modeller_.Until([&interact] { return MaximizedByWindowManager(*interact); }, kWindowManagerSeconds);
+    Modeller_.Then([&interact] { AskToRestoreFromMaximized(*interact); });
+    Modeller_.Until([&interact] { return !MaximizedByWindowManager(*interact); }, kWindowManagerSeconds);
+    Modeller_.Then([&interact] {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect frame = FrameOnScreen(*interact);
+        EXPECT_TRUE(screen.contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    });
     ExitByScript();
     Journey();
 }
