@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMessageBox>
 #include <QWidget>
 
 #include "platform/window_frame.h"
@@ -26,6 +27,10 @@ void TTitleBars::SetApplicationTitle(const std::string& title) {
 // set; the names here follow each time.
 bool TTitleBars::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Show) {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (box != nullptr && box->windowTitle().isEmpty()) box->setWindowTitle(ApplicationTitle_);
+    }
     if ((type == QEvent::WindowTitleChange || type == QEvent::WinIdChange) && watched->isWidgetType()) {
         const auto& window = static_cast<const QWidget&>(*watched);
         if (window.isWindow() && window.windowTitle().isEmpty()) ShowEmptyTitle(window);

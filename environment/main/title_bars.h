@@ -4,7 +4,8 @@
 // The application title names the program where a desktop names it apart from the windows' titles:
 // the main window's entry in task bars and window lists (its icon name), and the splash and about
 // box of the splash library, which read it from the application object's property
-// kApplicationTitleProperty. The program's message boxes carry it as their caption.
+// kApplicationTitleProperty. The program's message boxes carry it as their caption, also those shown
+// without a caption of their own.
 
 #include <QObject>
 #include <QString>
