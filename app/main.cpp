@@ -11,13 +11,11 @@
 #include "app/program.h"
 #include "kernel/base/cpu_info.h"
 #include "kernel/base/program_version.h"
-#include "kernel/simulation/application.h"
 
 int main(int argc, char* argv[]) {
     kq::UseOffscreenWithoutDisplay();
     kq::ProvideRuntimeFolder();
     QApplication host(argc, argv);
-    QApplication::setApplicationDisplayName(kq::kApplicationTitle);
     // The splash library shows the version in its about box.
     QApplication::setApplicationVersion(QString::fromStdString(kq::GetProgramFileVersion()));
     // Qt takes the user's locale; numbers of scripts and files always use a point.

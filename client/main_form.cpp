@@ -75,17 +75,33 @@ TformMain::TformMain(TClientDialogs& dialogs) : Dialogs_(dialogs) {
     AddButton("cmdOpenModel", QStringLiteral("&Open Model..."), 216, &TformMain::cmdOpenModelClick);
     AddButton("cmdAddLibrary", QStringLiteral("&Add Atom To Library..."), 248, &TformMain::cmdAddLibraryClick);
     AddButton("cmdSaveModel", QStringLiteral("&Save Model"), 280, &TformMain::cmdSaveModelClick);
+    PlaceAtTheRightEdge();
 }
 
 TformMain::~TformMain() = default;
 
-// At the right edge of the desktop.
+// The frame stands 32 pixels below the desktop's top with its right edge 32 pixels from the desktop's
+// right edge. The window system keeps a place given before the window is first shown as its frame's
+// (a place given later, as its client area's until the window is framed). Until the window manager
+// has framed the window the frame's width is the client area's: the window takes its place again
+// once framed.
 void TformMain::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (const QScreen* desktop = screen()) {
-        const int left = desktop->geometry().width() - frameGeometry().width() - kDesktopMargin;
-        move(left, kDesktopMargin);
-    }
+    PlaceAtTheRightEdge();
+    PlaceWhenFramed_ = frameGeometry() == geometry();
+}
+
+void TformMain::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (!PlaceWhenFramed_ || frameGeometry() == geometry()) return;
+    PlaceWhenFramed_ = false;
+    PlaceAtTheRightEdge();
+}
+
+void TformMain::PlaceAtTheRightEdge() {
+    const QScreen* desktop = screen();
+    if (desktop == nullptr) return;
+    move(desktop->geometry().width() - frameGeometry().width() - kDesktopMargin, kDesktopMargin);
 }
 
 QPushButton* TformMain::AddButton(const char* name, const QString& caption, int top, void (TformMain::*click)()) {

@@ -20,8 +20,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
+    void PlaceAtTheRightEdge();
     QPushButton* AddButton(const char* name, const QString& caption, int top, void (TformMain::*click)());
     // Runs Handler; an error it raises is shown in a message box and the window goes on as it was.
     void Guarded(const std::function<void()>& handler);
@@ -43,4 +45,5 @@ private:
     QLineEdit* edRunCode_ = nullptr;
     QLineEdit* edDValue_ = nullptr;
     QLineEdit* edSValue_ = nullptr;
+    bool PlaceWhenFramed_ = false;
 };

@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSplitter>
+#include <QTimer>
+#include <QVariant>
 #include <QWidget>
 
 #include "kernel/services/service_registry.h"
@@ -39,6 +41,38 @@ public:
     }
 };
 
+// Marks a window restored maximized that has not been shown yet.
+constexpr const char* kMaximizeWhenShownProperty = "kqMaximizeWhenShown";
+
+// Maximizes its window once the window has been shown and its layout has settled, and goes. A window
+// maximized before would leave that state again as soon as its layout first grew it to its minimum
+// size (its shown contents come in then): Qt asks the window system for the new size, which ends the
+// maximized state, before the window manager has maximized the window.
+class TMaximizeWhenShown : public QObject {
+public:
+    explicit TMaximizeWhenShown(QWidget& form) : QObject(&form) {
+        form.setProperty(kMaximizeWhenShownProperty, true);
+        form.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            watched->removeEventFilter(this);
+            watched->setProperty(kMaximizeWhenShownProperty, false);
+            QTimer::singleShot(0, watched, [form = static_cast<QWidget*>(watched)] {
+                form->setWindowState(form->windowState() | Qt::WindowMaximized);
+            });
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+// Maximized, or to be maximized when first shown.
+bool Maximized(const QWidget& form) {
+    return form.isMaximized() || form.property(kMaximizeWhenShownProperty).toBool();
+}
+
 } // namespace
 
 void CentreOnScreen(QWidget& form) {
@@ -63,7 +97,10 @@ void RestoreFormPlacement(QWidget& form, const std::string& formName) {
     const std::optional<TStoredFormPlacement> placement = ReadFormPlacement(Settings(), formName);
     if (!placement) return CentreOnScreen(form);
     if (placement->State == kWindowMaximized) {
-        form.setWindowState(Qt::WindowMaximized);
+        // The stored bounds stay unused: back from maximized, the window stands in the middle of the
+        // screen at its laid-out size, as one never saved would.
+        CentreOnScreen(form);
+        new TMaximizeWhenShown(form);
         return;
     }
     const TStoredBounds& stored = placement->Bounds;
@@ -79,7 +116,9 @@ void RestoreFormPlacement(QWidget& form, const std::string& formName) {
 // while the window is maximized or minimized.
 void SaveFormPlacement(const QWidget& form, const std::string& formName) {
     TWindowPlacement placement;
-    placement.State = form.isMaximized() ? kWindowMaximized : form.isMinimized() ? kWindowMinimized : kWindowNormal;
+    placement.State = Maximized(form)      ? kWindowMaximized
+                      : form.isMinimized() ? kWindowMinimized
+                                           : kWindowNormal;
     placement.Left = form.x();
     placement.Top = form.y();
     placement.Width = form.width();

@@ -1,6 +1,7 @@
 #pragma once
-// Window frames that the window flags cannot ask for.
+// Window frames and the names on them that the window flags and Qt's title cannot ask for.
 
+class QString;
 class QWidget;
 
 namespace kq {
@@ -10,5 +11,15 @@ namespace kq {
 // native window when it has none yet; call it again after changing the window's flags. Does
 // nothing on a platform other than X11.
 void AskForBorderOnlyFrame(QWidget& window);
+
+// Gives the window manager an empty name for Window's title bar: for an empty title Qt names the
+// window after the application. Call it after each title Qt sets (it sets one when it makes the
+// native window and whenever the title is set). Does nothing on a platform other than X11 or for a
+// window without its native window.
+void ShowEmptyTitle(const QWidget& window);
+
+// Gives Window the icon name Name, the name that task bars and window lists show for it apart from
+// its title. Does nothing on a platform other than X11 or for a window without its native window.
+void SetIconName(const QWidget& window, const QString& name);
 
 } // namespace kq

@@ -1,6 +1,8 @@
 // The splash library's four entries. The host has its QApplication running; the library shows its
-// windows in it and takes the title and version that the host declared. Every widget made here is
-// gone before an entry returns or at DoCloseSplash, since the host unloads the library afterwards.
+// windows in it and takes the title and version that the host declared: the title in the
+// application object's property "kqApplicationTitle", the version as the application's version.
+// Every widget made here is gone before an entry returns or at DoCloseSplash, since the host unloads
+// the library afterwards.
 
 #include <QApplication>
 #include <QColor>
@@ -9,6 +11,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSplashScreen>
+#include <QString>
+#include <QVariant>
 
 #define KQ_INTRO_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -17,6 +21,10 @@ namespace {
 constexpr int kSplashWidth = 400, kSplashHeight = 200, kSplashTitlePoints = 18;
 // The application's own splash picture lies beside the program.
 constexpr const char* kApplicationSplashFile = "/kqIntro.spl";
+
+QString ApplicationTitle() {
+    return qApp->property("kqApplicationTitle").toString();
+}
 
 QSplashScreen* gSplash = nullptr;
 
@@ -30,7 +38,7 @@ QPixmap StandardPicture() {
     font.setPointSize(kSplashTitlePoints);
     font.setBold(true);
     painter.setFont(font);
-    painter.drawText(picture.rect(), Qt::AlignCenter, QApplication::applicationDisplayName());
+    painter.drawText(picture.rect(), Qt::AlignCenter, ApplicationTitle());
     return picture;
 }
 
@@ -64,6 +72,6 @@ KQ_INTRO_EXPORT void DoCloseSplash() {
 }
 
 KQ_INTRO_EXPORT void DoShowAbout() {
-    const QString title = QApplication::applicationDisplayName();
+    const QString title = ApplicationTitle();
     QMessageBox::about(QApplication::activeWindow(), title, title + "\n" + QApplication::applicationVersion());
 }

@@ -29,9 +29,10 @@
 #include "environment/resources/picture_open_dialog.h"
 #include "environment/results/fit_window.h"
 #include "environment/script/script_overview.h"
-#include "kernel/base/program_folder.h"
-#include "kernel/script/callin.h"
 #include "kernel/authoring/code_completion.h"
+#include "kernel/base/program_folder.h"
+#include "kernel/files/bounded_input.h"
+#include "kernel/script/callin.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/settings/preferences.h"
 #include "kernel/simulation/application.h"
@@ -74,8 +75,9 @@ TQtEnvironmentServices::TQtEnvironmentServices()
     });
     Run().SetNumberInput([](const std::string& prompt, double value, double minimum, double maximum, int decimals) {
         bool ok = false;
-        const double answer = QInputDialog::getDouble(QApplication::activeWindow(), Q(kApplicationTitle), Q(prompt),
-                                                      value, minimum, maximum, decimals, &ok);
+        const double answer =
+            QInputDialog::getDouble(QApplication::activeWindow(), Q(GetLangText(kInputNumberCaptionText)),
+                                    Q(prompt), value, minimum, maximum, decimals, &ok);
         return ok ? answer : value;
     });
     RunWindow_ = std::make_unique<TformRun>(Run());
@@ -265,12 +267,12 @@ void TQtEnvironmentServices::FocusWindow(TSystemWindow window) {
 
 void TQtEnvironmentServices::SetApplicationTitle(const std::string& title) {
     HeadlessEnvironmentServices::SetApplicationTitle(title);
-    QApplication::setApplicationDisplayName(Q(title));
+    TitleBars_.SetApplicationTitle(title);
 }
 
 void TQtEnvironmentServices::TranslateForms() {
     HeadlessEnvironmentServices::TranslateForms();
-    QApplication::setApplicationDisplayName(Q(ApplicationTitle()));
+    TitleBars_.SetApplicationTitle(ApplicationTitle());
     for (QWidget* window : QApplication::topLevelWidgets()) TranslateForm(window);
 }
 
@@ -380,9 +382,12 @@ void TQtEnvironmentServices::SetSystemWindowShown(TSystemWindow window, bool sho
     if (!shown) return widget->hide();
     // Shown again, the application variables name the atoms of now, not those of the last event.
     if (window == TSystemWindow::ApplicationVariables) RefreshVariables();
-    widget->showNormal();
-    widget->raise();
-    widget->activateWindow();
+    // A window keeps its state: one restored maximized shows maximized, and a minimized one comes back
+    // as it was before it was minimized. So does Interact, which DisplayInteractiveLanguage would show
+    // in normal state: closed maximized, it would open at the size of a window never placed and be
+    // stored normal at the next save.
+    if (widget->isMinimized()) widget->setWindowState(widget->windowState() & ~Qt::WindowMinimized);
+    BringToFront(*widget);
 }
 
 // Message types: 0 plain, 1 information, 2 warning, 3 error.

@@ -18,6 +18,7 @@
 #include "environment/main/modal_windows.h"
 #include "environment/main/options_dialog.h"
 #include "environment/main/splash_library.h"
+#include "environment/main/title_bars.h"
 #include "environment/main/window_arranger.h"
 #include "environment/model/atom_selector.h"
 #include "environment/model/layers_dialog.h"
@@ -181,6 +182,7 @@ private:
         LanguageModuleLoaded() || LoadLanguageModule(ReadApplicationLanguage(Settings()));
     TQtTraceWindows Trace_;
     std::unique_ptr<TformMain> Main_;
+    TTitleBars TitleBars_{*Main_};
     // Places every window shown from now on inside the screen and below the main window.
     TWindowArranger Arranger_{*Main_};
     TModalWindowsOnTop ModalWindowsOnTop_;

@@ -1,6 +1,7 @@
 #include "environment/main/window_fit.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
@@ -8,9 +9,12 @@
 #include <QScreen>
 #include <QSizePolicy>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 namespace kq {
 
@@ -28,14 +32,43 @@ void LetTextClip(QLabel& label) {
 }
 
 int TitleWidth(const QWidget& window) {
-    QString title = window.windowTitle();
-    const QString application = QGuiApplication::applicationDisplayName();
-    if (!application.isEmpty() && !title.endsWith(application))
-        title += (title.isEmpty() ? QString() : QStringLiteral(" \u2014 ")) + application;
+    const QString title = window.windowTitle();
     QFont font = QApplication::font();
     font.setBold(true);
     const QFontMetrics metrics(font);
     return metrics.horizontalAdvance(title) + kTitleBarSquares * (metrics.height() + kSquareMargins);
+}
+
+namespace {
+
+// Runs its action after the first exposure of the native window it watches, and goes.
+class TExposureWatch : public QObject {
+public:
+    TExposureWatch(QWidget& window, std::function<void()> action)
+        : QObject(&window), Action_(std::move(action)) {
+        window.windowHandle()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, parent(), std::move(Action_));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> Action_;
+};
+
+} // namespace
+
+void WhenExposed(QWidget& window, std::function<void()> action) {
+    const QWindow* native = window.windowHandle();
+    if (native == nullptr || native->isExposed()) return action();
+    new TExposureWatch(window, std::move(action));
 }
 
 void BringToFront(QWidget& window) {

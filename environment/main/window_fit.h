@@ -2,6 +2,8 @@
 // Windows that size themselves to what they show keep to the screen and show their titles whole;
 // a window asked for comes to the front.
 
+#include <functional>
+
 class QLabel;
 class QWidget;
 
@@ -11,13 +13,18 @@ namespace kq {
 // without widening its window: what does not fit the label's width is cut off.
 void LetTextClip(QLabel& label);
 
-// The width a window needs to show its whole title in the title bar: the title as the window system
-// shows it (Qt appends the application's name) and, beside it, room for the icon and three buttons.
+// The width a window needs to show its whole title in the title bar: the title and, beside it, room
+// for the icon and three buttons.
 int TitleWidth(const QWidget& window);
 
 // Moves Window just enough for its frame to lie inside its screen's available area: a window that
 // grows where it stands (a clock that shows its settings) keeps its buttons on the screen.
 void KeepOnScreen(QWidget& window);
+
+// Runs Action once Window stands where the window system put it, framed: at once when its native
+// window is exposed (or it has none), else from the event loop after its first exposure. Until then
+// neither its place nor its frame is known.
+void WhenExposed(QWidget& window, std::function<void()> action);
 
 // Shows Window, raises it above the others and gives it the focus: what a menu entry or a display
 // built-in does to the window it names, also when that window is open already.

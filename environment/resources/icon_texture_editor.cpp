@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -297,8 +296,9 @@ bool TAddIconForm::Prepare() {
         }
         PrepareEntry();
         UpdateGroups();
-        // Once the dialog has come up, so that the preview comes up after it, above it and active.
-        QTimer::singleShot(0, this, &TAddIconForm::OpenPreview);
+        // Once the dialog has come up where the window manager put it, so that the preview comes up
+        // beside it, above it and active.
+        WhenExposed(*this, [this] { OpenPreview(); });
         return true;
     } catch (const std::exception& error) {
         Environment().ShowError(error.what());
@@ -452,7 +452,7 @@ bool TAddIconForm::LoadPicture(const std::string& fileName) {
         Name_->setText(QFileInfo(Text(fileName)).fileName());
         ApplyTransparency();
         Repaint();
-        if (Preview_ != nullptr) Preview_->resize(Preview_->width(), height());
+        if (Preview_ != nullptr) GivePreviewTheDialogsHeight();
         return true;
     } catch (const std::exception& error) {
         Environment().ShowError(error.what());
@@ -660,12 +660,15 @@ void TAddIconForm::accept() {
     }
 }
 
-// The preview opens beside the shown dialog; a hidden dialog has nothing to put it beside. Its 2D
-// screen draws at 15 pixels per unit on a white background.
+// The preview opens beside the shown dialog, as large as the dialog: its frame at the dialog's right
+// edge with the dialog's top. A hidden dialog has nothing to put it beside. Its 2D screen draws at
+// 15 pixels per unit on a white background.
 void TAddIconForm::OpenPreview() {
     if (Preview_ != nullptr || !isVisible()) return;
     Preview_ = new TPreview2DForm(this, 0xFFFFFF, 1, 10);
-    Preview_->setGeometry(frameGeometry().right() + 1, y(), width(), height());
+    const QRect frame = frameGeometry();
+    Preview_->resize(size());
+    Preview_->move(frame.right() + 1, frame.top());
     BringToFront(*Preview_);
     QWindow& canvas = *Preview_->Canvas();
     try {
@@ -704,6 +707,14 @@ void TAddIconForm::OpenPreview() {
 void TAddIconForm::SetZoomFactor(float zoom) {
     ZoomFactor_ = zoom;
     Repaint();
+}
+
+// Once the window manager has framed the preview: a size given before would move its client area to
+// the place asked for its frame.
+void TAddIconForm::GivePreviewTheDialogsHeight() {
+    WhenExposed(*Preview_, [this] {
+        if (Preview_ != nullptr) Preview_->resize(Preview_->width(), height());
+    });
 }
 
 void TAddIconForm::SetPreviewBackground(std::int32_t color) {

@@ -112,6 +112,7 @@ private:
     TResourceExtraInfo ExtraInfo();
     void ReleaseDrawObject();
     void OpenPreview();
+    void GivePreviewTheDialogsHeight();
     void ClosePreview();
     void Repaint();
     ISprite* Sprite() const;

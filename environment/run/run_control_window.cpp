@@ -1,8 +1,8 @@
 #include "environment/run/run_control_window.h"
 #include "platform/qt_text.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QIcon>
 #include <QLineEdit>
 #include <QMenu>
@@ -10,9 +10,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QScrollBar>
-#include <QStackedLayout>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include "kernel/base/lang_texts.h"
 #include "kernel/simulation/table_window.h"
@@ -23,6 +21,9 @@ namespace kq {
 
 namespace {
 
+// The client area and the top row of buttons, which starts one pixel in from the left edge.
+constexpr int kClientWidth = 237, kClientHeight = 47;
+constexpr int kRowLeft = 1, kRowTop = 1;
 constexpr int kButtonSize = 25;
 constexpr int kGlyphSize = 21;
 constexpr int kResetCommand = 1, kRunCommand = 2, kStopCommand = 3, kStepCommand = 5;
@@ -103,35 +104,22 @@ QIcon RecordGlyph() {
 } // namespace
 
 TformRun::TformRun(TRunController& controller)
-    : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint), Controller_(controller),
-      bbReset_(NewButton(ResetGlyph(), QStringLiteral("Reset"), false)),
-      sbRun_(NewButton(RunGlyph(), QStringLiteral("Run"), true)), bbStop_(NewButton(StopGlyph(), QStringLiteral("Stop"), false)),
+    : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                           Qt::WindowStaysOnTopHint),
+      Controller_(controller), bbReset_(NewButton(ResetGlyph(), QStringLiteral("Reset"), false)),
+      sbRun_(NewButton(RunGlyph(), QStringLiteral("Run"), true)),
+      bbStop_(NewButton(StopGlyph(), QStringLiteral("Stop"), false)),
       bbStep_(NewButton(StepGlyph(), QStringLiteral("Step"), false)),
-      sbRecord_(NewButton(RecordGlyph(), QStringLiteral("Record history"), true)), cbRunType_(new QComboBox(this)),
-      edRunControl_(new QLineEdit(this)), sbSpeed_(new QScrollBar(Qt::Horizontal, this)) {
+      sbRecord_(NewButton(RecordGlyph(), QStringLiteral("Record history"), true)),
+      cbRunType_(new QComboBox(this)), edRunControl_(new QLineEdit(this)),
+      sbSpeed_(new QScrollBar(Qt::Horizontal, this)) {
     setWindowTitle(QStringLiteral("Run Control"));
     NumberTexts({{this, 4102}, {bbReset_, 4120}, {sbRun_, 4114}, {bbStop_, 4121}, {bbStep_, 4122}, {sbRecord_, 4115}});
     for (int type = 0; type < TRunController::kRunTypeCount; ++type) cbRunType_->addItem(Lang(kFirstRunTypeText + type));
     edRunControl_->setEnabled(false);
     edRunControl_->setFrame(false);
-    sbSpeed_->setFixedHeight(edRunControl_->sizeHint().height());
     sbSpeed_->setRange(0, TRunController::kSliderMax);
-    auto* top = new QHBoxLayout;
-    for (QWidget* widget : {static_cast<QWidget*>(bbReset_), static_cast<QWidget*>(sbRun_),
-                            static_cast<QWidget*>(bbStop_), static_cast<QWidget*>(bbStep_),
-                            static_cast<QWidget*>(sbRecord_)})
-        top->addWidget(widget);
-    top->addWidget(cbRunType_, 1);
-    auto* bottom = new QStackedLayout;
-    bottom->addWidget(edRunControl_);
-    bottom->addWidget(sbSpeed_);
-    bottom->setStackingMode(QStackedLayout::StackAll);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(2, 2, 2, 2);
-    layout->setSpacing(2);
-    layout->addLayout(top);
-    layout->addLayout(bottom);
-
+    PlaceControls();
     connect(bbReset_, &QToolButton::clicked, this,
             [this] { ResetUnderTableWindow([this] { Controller_.RunCommand(kResetCommand); }); });
     connect(bbStop_, &QToolButton::clicked, this, [this] { Controller_.RunCommand(kStopCommand); });
@@ -154,7 +142,6 @@ TformRun::TformRun(TRunController& controller)
     });
     Controller_.SetChangeListener([this] { ShowController(); });
     ShowController();
-    setFixedHeight(sizeHint().height());
     RestoreFormPlacement(*this, kRunFormName);
     TranslateForm(this);
 }
@@ -162,6 +149,23 @@ TformRun::TformRun(TRunController& controller)
 TformRun::~TformRun() {
     SaveFormPlacement(*this, kRunFormName);
     Controller_.SetChangeListener(nullptr);
+}
+
+// The top row from the left: the five buttons side by side, then the run-type list to the right
+// edge; below them the status line, with the speed slider in its place. The list's entries are
+// wider than the list: its drop-down shows them whole.
+void TformRun::PlaceControls() {
+    setFixedSize(kClientWidth, kClientHeight);
+    int left = kRowLeft;
+    for (QToolButton* button : {bbReset_, sbRun_, bbStop_, bbStep_, sbRecord_}) {
+        button->move(left, kRowTop);
+        left += kButtonSize;
+    }
+    cbRunType_->setGeometry(left, kRowTop, kClientWidth - left - kRowLeft, kButtonSize);
+    cbRunType_->view()->setMinimumWidth(cbRunType_->view()->sizeHintForColumn(0) + kButtonSize);
+    const QRect status(0, kRowTop + kButtonSize, kClientWidth, kClientHeight - kRowTop - kButtonSize);
+    edRunControl_->setGeometry(status);
+    sbSpeed_->setGeometry(status);
 }
 
 QToolButton* TformRun::NewButton(const QIcon& icon, const QString& hint, bool checkable) {

@@ -29,6 +29,7 @@ public:
     QLineEdit& StatusLine() { return *edRunControl_; }
 
 private:
+    void PlaceControls();
     void ShowController();
     void ToggleStayOnTop();
     QToolButton* NewButton(const QIcon& icon, const QString& hint, bool checkable);

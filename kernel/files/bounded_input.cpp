@@ -13,7 +13,6 @@ enum : int {
     kTextLengthAtLeast = 4904,
     kTextLengthAtMost = 4905,
     kTextLengthEnd = 4906,
-    kTextInputNumberCaption = 4907,
     kTextNumberFrom = 4908,
     kTextNumberTo = 4909,
 };
@@ -40,7 +39,7 @@ long double InputNumberBounded(EnvironmentServices& environment, const std::stri
                                long double defaultValue, long double min, long double max) {
     long double current = defaultValue;
     std::string text = FormatFixed(defaultValue, decimals);
-    while (environment.InputQuery(GetLangText(kTextInputNumberCaption), prompt, text)) {
+    while (environment.InputQuery(GetLangText(kInputNumberCaptionText), prompt, text)) {
         long double value = 0;
         ReadValue(text, value);
         current = value;

@@ -8,6 +8,9 @@ namespace kq {
 
 class EnvironmentServices;
 
+// The language text that captions the number input box.
+inline constexpr int kInputNumberCaptionText = 4907;
+
 // A text whose length lies within MinLength .. MaxLength; every new try starts from Default again.
 // Cancel gives Default.
 std::string InputTextBounded(EnvironmentServices& environment, const std::string& defaultText,

@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 
 #include "kernel/base/number_text.h"
+#include "kernel/services/environment_services.h"
+#include "kernel/services/service_registry.h"
 #include "links/opc/opc_backends.h"
 #include "links/opc/opc_discovery_dialog.h"
 #include "links/opc/opc_texts.h"
@@ -85,16 +87,18 @@ constexpr int kMaxBrowseUp = 500;
 
 } // namespace
 
+// The message boxes carry the application title as their caption, as the program's other boxes do.
 TOPCPrompts DefaultOPCPrompts() {
     TOPCPrompts prompts;
     prompts.Message = [](QWidget* parent, const std::string& text, TOPCPrompts::TBoxType type) {
+        const QString caption = Q(Environment().ApplicationTitle());
         if (type == TOPCPrompts::kError)
-            QMessageBox::critical(parent, QApplication::applicationDisplayName(), Q(text));
+            QMessageBox::critical(parent, caption, Q(text));
         else
-            QMessageBox::information(parent, QApplication::applicationDisplayName(), Q(text));
+            QMessageBox::information(parent, caption, Q(text));
     };
     prompts.AskYesNo = [](QWidget* parent, const std::string& text) {
-        return QMessageBox::information(parent, QApplication::applicationDisplayName(), Q(text),
+        return QMessageBox::information(parent, Q(Environment().ApplicationTitle()), Q(text),
                                         QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
     prompts.OpenFile = [](QWidget* parent, const std::string& extension, const std::string& filter) {

@@ -99,7 +99,11 @@ void TModeller::RunSteps() {
 void TModeller::AnswerDialog() {
     QWidget* dialog = QApplication::activeModalWidget();
     if (dialog == nullptr || dialog == Answered_ || !dialog->isVisible()) return;
-    if (Answers_.empty()) return Fail("a dialog came up that nobody answers: " + dialog->windowTitle().toStdString());
+    if (Answers_.empty()) {
+        const auto* box = qobject_cast<const QMessageBox*>(dialog);
+        return Fail("a dialog came up that nobody answers: " + dialog->windowTitle().toStdString() +
+                    (box != nullptr ? ", \"" + box->text().toStdString() + "\"" : std::string()));
+    }
     const TAnswer answer = Answers_.front();
     Answers_.pop_front();
     Answered_ = dialog;
@@ -184,7 +188,6 @@ int RunKQ(TModeller& modeller, double seconds) {
     static char* argv[] = {program.data(), script.data(), nullptr};
     ProvideRuntimeFolder();
     QApplication host(argc, argv);
-    QApplication::setApplicationDisplayName(kApplicationTitle);
     std::setlocale(LC_NUMERIC, "C");
     const int status = RunProgram(host, argc, argv, [&modeller, seconds] { modeller.Start(seconds); });
     modeller.Stop();

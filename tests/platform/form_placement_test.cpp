@@ -90,7 +90,8 @@ TEST_F(FormPlacementTest, AWindowReopenedStandsWhereItWasClosed) {
     }
 }
 
-// A maximized window keeps its bounds as they are, and opens maximized again.
+// A maximized window keeps its bounds as they are, and opens maximized again once shown; closed
+// without being shown it is saved maximized again.
 TEST_F(FormPlacementTest, AMaximizedWindowIsSavedWithItsMaximizedBounds) {
     TLaidOutWindow form;
     form.setGeometry(50, 60, 320, 200);
@@ -102,9 +103,16 @@ TEST_F(FormPlacementTest, AMaximizedWindowIsSavedWithItsMaximizedBounds) {
     EXPECT_EQ(Settings().ReadInteger(key, "Width").Value, form.width());
     EXPECT_EQ(Settings().ReadInteger(key, "Height").Value, form.height());
     EXPECT_GT(form.width(), 320);
+    {
+        TLaidOutWindow unshown;
+        RestoreFormPlacement(unshown, "formMaximized");
+        SaveFormPlacement(unshown, "formMaximized");
+        EXPECT_EQ(Settings().ReadInteger(key, "WindowState").Value, 2);
+    }
     TLaidOutWindow reopened;
     RestoreFormPlacement(reopened, "formMaximized");
     reopened.show();
+    QApplication::processEvents();
     EXPECT_TRUE(reopened.isMaximized());
 }
 

@@ -10,11 +10,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSlider>
 #include <QtCore/qtestsupport_core.h>
 #include <QtWidgets/qtestsupport_widgets.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "environment/main/color_box.h"
 #include "environment/resources/resource_manager_window.h"
@@ -227,6 +230,37 @@ TEST_F(IconTextureEditorTest, ThePreviewWindowComesUpActiveAboveTheResourceManag
         QTest::qWait(500); // and stays so
         EXPECT_TRUE(form.Preview()->isActiveWindow());
         EXPECT_TRUE(StackedAbove(*form.Preview(), {&manager, &form}));
+        form.close();
+    }
+}
+
+// The preview's frame stands at the dialog's right edge with the dialog's top, its client area as
+// large as the dialog's, for an icon being edited (the preview opens as the dialog comes up) and for
+// a file browsed to. Under a window manager the frames have title bars.
+TEST_F(IconTextureEditorTest, ThePreviewWindowStandsAtTheDialogsRightEdgeWithItsTop) {
+    if (QGuiApplication::platformName() == "offscreen") GTEST_SKIP() << "runs under a virtual X server";
+    const std::int32_t id = Views().Icons2D().AddIcon(Picture("edited.bmp", 4, 4), "Edited", {});
+    const auto framed = [](const QWidget& window) { return window.frameGeometry() != window.geometry(); };
+    for (const std::int32_t edited : {id, 0}) {
+        SCOPED_TRACE(edited);
+        TAddIconForm form(nullptr, edited, false);
+        form.move(100, 80);
+        form.show();
+        if (edited == 0) {
+            // Framed, the dialog stands where it is put: a window manager may have placed it elsewhere
+            // as it came up.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return framed(form); }));
+            form.move(100, 80);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return form.frameGeometry().topLeft() == QPoint(100, 80); }));
+            ASSERT_TRUE(form.LoadPicture(Picture("shown.bmp", 4, 4, Qt::blue)));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&form] { return form.Preview() != nullptr; }));
+        TPreview2DForm& preview = *form.Preview();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return framed(preview) && preview.size() == form.size(); }));
+        // A window manager keeps a frame's top on the screen, also where the dialog's stands above it.
+        const QRect frame = form.frameGeometry(), previewFrame = preview.frameGeometry();
+        const int screenTop = form.screen()->availableGeometry().top();
+        EXPECT_EQ(previewFrame.topLeft(), QPoint(frame.right() + 1, std::max(frame.top(), screenTop)));
         form.close();
     }
 }

@@ -9,10 +9,12 @@
 #include <QMessageBox>
 #include <QSplashScreen>
 #include <QTimer>
+#include <QVariant>
 
 #include <string>
 
 #include "environment/main/splash_library.h"
+#include "environment/main/title_bars.h"
 
 namespace kq {
 namespace {
@@ -67,23 +69,29 @@ bool SplashShown() {
     return false;
 }
 
-// The program's own library: its splash comes and goes, and its about box waits until it is closed.
+// The program's own library: its splash comes and goes, and its about box, named with the application
+// title that the program declared, waits until it is closed.
 TEST(SplashLibraryOfTheProgram, ShowsSplashAndAbout) {
+    const QVariant declared = qApp->property(kApplicationTitleProperty);
+    qApp->setProperty(kApplicationTitleProperty, QStringLiteral("My application"));
     TSplashLibrary library(KQ_SPLASH_LIBRARY);
     library.ShowStandardSplash();
     ASSERT_TRUE(library.HoldsSplash());
     EXPECT_TRUE(SplashShown());
     library.CloseSplash();
     EXPECT_FALSE(SplashShown());
-    QString aboutText;
-    QTimer::singleShot(0, [&aboutText] {
+    QString aboutTitle, aboutText;
+    QTimer::singleShot(0, [&aboutTitle, &aboutText] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr) return;
+        aboutTitle = box->windowTitle();
         aboutText = box->text();
         box->accept();
     });
     library.ShowAbout();
-    EXPECT_TRUE(aboutText.contains(QApplication::applicationDisplayName())) << aboutText.toStdString();
+    EXPECT_EQ(aboutTitle, QStringLiteral("My application"));
+    EXPECT_TRUE(aboutText.startsWith(QStringLiteral("My application\n"))) << aboutText.toStdString();
+    qApp->setProperty(kApplicationTitleProperty, declared);
 }
 
 } // namespace

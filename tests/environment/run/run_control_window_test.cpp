@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include "kernel/base/lang_texts.h"
+#include "kernel/files/bounded_input.h"
 #include "tests/environment/window_script_fixture.h"
 
 namespace kq {
@@ -51,6 +55,31 @@ TEST_F(RunControlWindowTest, SliderAndRunTypesShowTheController) {
     Env().Run().doRunChangeTo(TRunController::kSynchronisedType);
     EXPECT_EQ(Window().RunTypes().currentIndex(), TRunController::kSynchronisedType);
     EXPECT_TRUE(Env().Run().Synchronised());
+}
+
+// The client area is 237 x 47 pixels: the five buttons side by side from the left edge (Run at 26,
+// Record at 101), the run-type list to the right edge, the status line or the slider across the
+// bottom.
+TEST_F(RunControlWindowTest, ItsControlsStandWhereItsFormPutsThem) {
+    EXPECT_EQ(Window().size(), QSize(237, 47));
+    EXPECT_EQ(Window().RunButton().geometry(), QRect(26, 1, 25, 25));
+    EXPECT_EQ(Window().RecordButton().geometry(), QRect(101, 1, 25, 25));
+    EXPECT_EQ(Window().RunTypes().geometry(), QRect(126, 1, 110, 25));
+    EXPECT_EQ(Window().StatusLine().geometry(), QRect(0, 26, 237, 21));
+    EXPECT_EQ(Window().Slider().geometry(), Window().StatusLine().geometry());
+}
+
+// The speed of run types 3 to 5 is asked in the number input box, under its own caption.
+TEST_F(RunControlWindowTest, TheSpeedIsAskedInTheNumberInputBox) {
+    QString caption;
+    QTimer::singleShot(0, [&caption] {
+        auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        caption = box->windowTitle();
+        box->reject();
+    });
+    Env().Run().doRunChangeTo(TRunController::kSeconds);
+    EXPECT_EQ(caption.toStdString(), GetLangText(kInputNumberCaptionText));
 }
 
 TEST_F(RunControlWindowTest, IsASystemWindowThatCanBeShownAndClosed) {

@@ -656,25 +656,21 @@ TEST_F(ScriptEditorTest, OverviewListsAndStepsWords) {
     delete &overview;
 }
 
-// The overview is wide enough to show its title whole, with the program's name after it, beside
-// the title bar's three buttons (each at least a line of the font wide), also where a narrower
-// placement was stored.
+// The overview is wide enough to show its title whole beside the title bar's three buttons (each at
+// least a line of the font wide), also where a narrower placement was stored.
 TEST_F(ScriptEditorTest, TheOverviewShowsItsTitleWhole) {
     FreeScriptOverview(); // one an earlier test made has the width of that test's title
-    const QString saved = QGuiApplication::applicationDisplayName();
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Korvantile Velastro 6"));
     for (int made = 0; made < 2; ++made) {
         TformQ7ScriptOverview& overview = ScriptOverview();
         QFont bold = QApplication::font();
         bold.setBold(true);
         const QFontMetrics metrics(bold);
         EXPECT_GT(overview.width(),
-                  metrics.horizontalAdvance(QStringLiteral("Q7Script \u2014 Korvantile Velastro 6")) + 3 * metrics.height())
+                  metrics.horizontalAdvance(QStringLiteral("Q7Script")) + 3 * metrics.height())
             << made;
         overview.resize(200, overview.height()); // stored when it goes
         delete &overview;
     }
-    QGuiApplication::setApplicationDisplayName(saved);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
@@ -285,6 +286,28 @@ TEST_F(OpcDialogTest, StatusPropertiesValueAndAtomDialogs) {
 
 // The walk a modeller takes: connect, add a group and items, watch the values, write one, save
 // the configuration and make an OPC atom of it.
+// The browser's own boxes carry the application title as their caption.
+TEST_F(OpcWindowTest, TheBrowsersBoxesAreCaptionedWithTheApplicationTitle) {
+    const std::string title = Environment().ApplicationTitle();
+    Environment().SetApplicationTitle("My application");
+    QStringList captions;
+    const auto answer = [&captions] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        captions << box->windowTitle();
+        box->accept();
+    };
+    const TOPCPrompts prompts = DefaultOPCPrompts();
+    QTimer::singleShot(0, answer);
+    prompts.Message(nullptr, "Connected.", TOPCPrompts::kInformation);
+    QTimer::singleShot(0, answer);
+    prompts.Message(nullptr, "No server.", TOPCPrompts::kError);
+    QTimer::singleShot(0, answer);
+    prompts.AskYesNo(nullptr, "Save the configuration?");
+    EXPECT_EQ(captions, QStringList({"My application", "My application", "My application"}));
+    Environment().SetApplicationTitle(title);
+}
+
 TEST_F(OpcWindowTest, BrowserConnectsBuildsWatchesWritesSavesAndMakesAnAtom) {
     TOPCBrowse browser(nullptr);
     browser.show();
