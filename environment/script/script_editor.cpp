@@ -505,6 +505,19 @@ bool TQ7ScriptEditor::HandleCompletionKey(QKeyEvent* event) {
     }
 }
 
+// The keys of the editor's own menu are the editor's while it has the keyboard: a menu of the
+// window around it that gives the same keys to other commands (the model tree's Find Atom on Ctrl+F)
+// comes after the editor's menu, as a control's own menu comes first. A read-only editor takes no
+// command by key, so there the window's keys (the debugger's) work.
+bool TQ7ScriptEditor::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && !isReadOnly() &&
+        std::ranges::count(OwnKeys_, QKeySequence(static_cast<QKeyEvent*>(event)->keyCombination())) > 0) {
+        event->accept();
+        return true;
+    }
+    return QPlainTextEdit::event(event);
+}
+
 void TQ7ScriptEditor::keyPressEvent(QKeyEvent* event) {
     if (isReadOnly()) {
         // Every key is swallowed but Copy: copying changes nothing, and a read-only editor (the
@@ -1025,7 +1038,10 @@ void TQ7ScriptEditor::OverviewCommand(int command) {
 
 QAction* TQ7ScriptEditor::AddMenuItem(const QString& caption, const QString& shortcut, std::function<void()> action) {
     QAction* item = Menu_->addAction(caption);
-    if (!shortcut.isEmpty()) item->setShortcut(QKeySequence(shortcut));
+    if (!shortcut.isEmpty()) {
+        item->setShortcut(QKeySequence(shortcut));
+        OwnKeys_.push_back(item->shortcut());
+    }
     item->setShortcutContext(Qt::WidgetShortcut);
     connect(item, &QAction::triggered, this, [action = std::move(action)] { action(); });
     return item;

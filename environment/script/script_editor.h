@@ -4,6 +4,7 @@
 // of its context menu; and TScriptEditor, the panel that hosts one editor above a status bar.
 // Every window that edits script code uses the panel.
 
+#include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -139,6 +140,7 @@ public:
     QMenu* ContextMenu() const { return Menu_; }
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -172,6 +174,7 @@ private:
     TformCodeCompletion* Completion_;
     QTimer Timer_;
     QMenu* Menu_ = nullptr;
+    std::vector<QKeySequence> OwnKeys_; // the shortcuts of the editor's own menu items
     QLabel* PositionLabel_ = nullptr;
     QLabel* ModeLabel_ = nullptr;
     std::string LineLabel_, ColumnLabel_;

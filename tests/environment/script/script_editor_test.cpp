@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
@@ -615,6 +616,45 @@ TEST_F(ScriptEditorTest, SyntaxCheckReportsItsVerdict) {
     const std::vector<std::string> errors = TakeErrors();
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.back(), GetLangText(3905));
+}
+
+// The keys of the editor's own menu are the editor's while it has the keyboard, also where the
+// window that holds it gives the same keys to commands of its own (the model tree's Find Atom on
+// Ctrl+F, its Search Again on F3); other keys, and every key of a read-only editor, reach the window.
+TEST_F(ScriptEditorTest, TheEditorsOwnKeysComeBeforeTheWindowsShortcuts) {
+    QWidget window;
+    auto* hosted = new TScriptEditor(&window);
+    (new QVBoxLayout(&window))->addWidget(hosted);
+    TQ7ScriptEditor& editor = hosted->Editor();
+    const struct {
+        QKeyCombination Key;
+        bool ReadOnly;
+        bool Editors;
+    } cases[] = {
+        {Qt::CTRL | Qt::Key_F, false, true}, {Qt::CTRL | Qt::Key_H, false, true},
+        {Qt::CTRL | Qt::Key_O, false, true}, {QKeyCombination(Qt::Key_F3), false, true},
+        {QKeyCombination(Qt::Key_F10), false, true}, {QKeyCombination(Qt::Key_F5), false, false},
+        {QKeyCombination(Qt::Key_F10), true, false},
+    };
+    for (const auto& c : cases) {
+        const QString name = QKeySequence(c.Key).toString() + (c.ReadOnly ? " read-only" : "");
+        QAction command(&window);
+        command.setShortcut(c.Key);
+        window.addAction(&command);
+        int windowRan = 0;
+        QObject::connect(&command, &QAction::triggered, [&windowRan] { ++windowRan; });
+        editor.setReadOnly(c.ReadOnly);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        editor.setFocus();
+        QTest::keyClick(&editor, c.Key.key(), c.Key.keyboardModifiers());
+        EXPECT_EQ(windowRan, c.Editors ? 0 : 1) << name.toStdString();
+        window.removeAction(&command);
+        for (QDialog* dialog : editor.findChildren<QDialog*>())
+            delete dialog;
+        TakeErrors();
+    }
+    delete &ScriptOverview();
 }
 
 TEST_F(ScriptEditorTest, CtrlDeleteRemovesTheRestOfTheWord) {
