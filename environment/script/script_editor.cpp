@@ -978,14 +978,20 @@ std::string TQ7ScriptEditor::SelectedOrAllText() const {
     return selected.isEmpty() ? JoinLines(Lines(), "\r") : S(selected);
 }
 
+namespace {
+
+// The atom the atom editor shows, whose local names the syntax commands resolve; the tree knows its
+// atoms by ID.
+TAtom* AtomOfTheAtomEditor() {
+    return gSimulator != nullptr ? FindAtomByID(gSimulator->Handler.MainRoot, Environment().ModelTree().SelectedAtom())
+                                 : nullptr;
+}
+
+} // namespace
+
 void TQ7ScriptEditor::CheckSyntax() {
     if (gInterpreter == nullptr) return;
-    // Local names resolve against the atom the atom editor shows.
-    // The tree knows its atoms by ID.
-    TAtom* shown = gSimulator != nullptr
-                       ? FindAtomByID(gSimulator->Handler.MainRoot, Environment().ModelTree().SelectedAtom())
-                       : nullptr;
-    const TRestoreOnExit<TAtom*> context(gInterpreter->LocalSyntax.Atom, shown);
+    const TRestoreOnExit<TAtom*> context(gInterpreter->LocalSyntax.Atom, AtomOfTheAtomEditor());
     const bool compiles = CheckScriptSyntax(*gInterpreter, SelectedOrAllText());
     if (compiles)
         Environment().ShowInformation(GetLangText(3904));
@@ -993,9 +999,15 @@ void TQ7ScriptEditor::CheckSyntax() {
         Environment().ShowError(GetLangText(3905));
 }
 
+// The tree of the same text that F10 checks, read with the same local names.
 void TQ7ScriptEditor::ShowSyntaxTree() {
     if (gInterpreter == nullptr) return;
-    Environment().ShowSyntaxTrees(BuildSyntaxTrees(*gInterpreter, SelectedOrAllText()));
+    std::vector<TSyntaxTreeItem> trees;
+    {
+        const TRestoreOnExit<TAtom*> context(gInterpreter->LocalSyntax.Atom, AtomOfTheAtomEditor());
+        trees = BuildSyntaxTrees(*gInterpreter, SelectedOrAllText());
+    }
+    Environment().ShowSyntaxTrees(trees);
 }
 
 void TQ7ScriptEditor::HelpOnWord() {

@@ -205,7 +205,7 @@ TEST_F(ModelTreeWindowTest, TheLayerButtonChoosesInAModalLayersDialogOfItsOwn) {
     EXPECT_EQ(Editor().LayerField().text(), "ID: " + QString::number(layer) + " Upstairs");
 }
 
-// F10 resolves the local names of the atom the tree shows, which the tree knows by its ID.
+// F10 and F12 resolve the local names of the atom the tree shows, which the tree knows by its ID.
 TEST_F(ModelTreeWindowTest, SyntaxCheckKnowsTheLocalNamesOfTheAtomTheTreeShows) {
     // A handle held outside the tree moves the next handle on, so that the probe's handle and ID differ.
     struct TSpareHandle {
@@ -224,6 +224,9 @@ TEST_F(ModelTreeWindowTest, SyntaxCheckKnowsTheLocalNamesOfTheAtomTheTreeShows) 
     panel.Editor().CheckSyntax();
     ASSERT_FALSE(Answering->Shown.empty());
     EXPECT_EQ(Answering->Shown.back(), GetLangText(3904));
+    panel.Editor().ShowSyntaxTree();
+    ASSERT_EQ(Answering->Trees.size(), 1u);
+    EXPECT_NE(Answering->Trees[0].Text, GetLangText(5108)) << "the statement compiles";
 }
 
 TEST_F(ModelTreeWindowTest, AttributeColumnsKeepTheirWidthsAndTheValueTakesTheRest) {
