@@ -721,9 +721,13 @@ QWidget* TformAtomEditor::BuildChannelsPage() {
         layout->addWidget(BuddyLabel(caption, kTagFirstLabel + tag, *field), i / 3 * 2, i % 3);
         layout->addWidget(field, i / 3 * 2 + 1, i % 3);
     }
-    for (QLineEdit* count : {edChannelsIn_, edChannelsOut_})
-        connect(count, &QLineEdit::editingFinished, this,
-                [count] { count->setText(Q(TAtomPages::ChannelCountText(S(count->text())))); });
+    // What the modeller types is kept to 0 .. 255; a larger count shown as the atom holds it (a
+    // script's) stays.
+    for (auto [count, shown] : {std::pair{edChannelsIn_, &Pages_.ChannelsIn}, std::pair{edChannelsOut_, &Pages_.ChannelsOut}})
+        connect(count, &QLineEdit::editingFinished, this, [count, shown] {
+            if (const std::string text = S(count->text()); text != *shown)
+                count->setText(Q(TAtomPages::ChannelCountText(text)));
+        });
     sgChannelsIn_ = NewGrid(0, 3);
     sgChannelsOut_ = NewGrid(0, 3);
     for (QTableWidget* grid : {sgChannelsIn_, sgChannelsOut_})
@@ -1096,8 +1100,8 @@ void TformAtomEditor::ReadPages() {
             p.Rotations[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = S(CellText(*sgRotations_, row, col));
     p.LockPosition = chkLockPosition_->isChecked();
     p.LockSize = chkLockSize_->isChecked();
-    p.ChannelsIn = TAtomPages::ChannelCountText(S(edChannelsIn_->text()));
-    p.ChannelsOut = TAtomPages::ChannelCountText(S(edChannelsOut_->text()));
+    for (auto [field, count] : {std::pair{edChannelsIn_, &p.ChannelsIn}, std::pair{edChannelsOut_, &p.ChannelsOut}})
+        if (const std::string text = S(field->text()); text != *count) *count = TAtomPages::ChannelCountText(text);
     p.InMin = S(edInMin_->text());
     p.InMax = S(edInMax_->text());
     p.OutMin = S(edOutMin_->text());

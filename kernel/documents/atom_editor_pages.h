@@ -102,7 +102,7 @@ struct TAtomPages {
     bool SetTableSize(const std::string& rows, const std::string& cols);
     // The attribute count field: rows added with value "0", rows beyond Count dropped.
     void SetAttributeCount(int count);
-    // The channel count fields accept 0..255; anything else becomes "0".
+    // A channel count typed into its field is 0..255; anything else becomes "0".
     static std::string ChannelCountText(const std::string& text);
 
     bool operator==(const TAtomPages&) const = default;

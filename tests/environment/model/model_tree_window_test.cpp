@@ -289,6 +289,19 @@ TEST_F(ModelTreeWindowTest, EditsAreAppliedWhenTheSelectionMovesOn) {
     EXPECT_EQ(editor.AttributeGrid().item(1, 2)->text(), "=10 * 2");
 }
 
+// Channels that a script gave beyond what the count fields take when typed stay with the atom
+// when the modeller merely browses through it.
+TEST_F(ModelTreeWindowTest, BrowsingKeepsMoreChannelsThanCanBeTyped) {
+    SetChannelCount(*Queue, 300, 1);
+    SetChannelRanges(*Queue, 0, 1000, 0, 1);
+    ShowModelTree();
+    ASSERT_TRUE(Editor().SelectAtomNode(Queue));
+    EXPECT_EQ(Editor().ChannelsInField().text(), "300");
+    ASSERT_TRUE(Editor().SelectAtomNode(Server));
+    EXPECT_EQ(Queue->InputChannels, 300);
+    EXPECT_EQ(Queue->MaxInputs, 1000);
+}
+
 // F9 hides the editor pages; what was typed in them is applied all the same when the selection
 // moves on.
 TEST_F(ModelTreeWindowTest, EditsStayAppliedWhenTheEditorIsHidden) {

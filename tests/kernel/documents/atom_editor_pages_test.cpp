@@ -160,6 +160,30 @@ TEST_F(AtomEditorPagesTest, SpatialAndChannelPagesRoundTrip) {
     EXPECT_EQ(shown.Rotations[0][0], "90");
 }
 
+// A script may give an atom more channels, and wider ranges, than the count fields take when typed
+// (0 to 255): pages that show them write them back unchanged, links and all. The range fields take
+// any whole number a range holds.
+TEST_F(AtomEditorPagesTest, ChannelCountsAndRangesBeyondWhatIsTypedSurviveAnApply) {
+    SetChannelCount(*Source, 0, 1);
+    SetChannelCount(*Sink, 300, 1);
+    ConnectChannels(Source, 1, Sink, 300);
+    SetChannelRanges(*Sink, 0, 1000, 0, 1);
+    TAtomPages pages = Load(Sink);
+    Apply(Sink, pages);
+    EXPECT_EQ(Sink->InputChannels, 300);
+    EXPECT_EQ(InputAtom(Sink, 300), Source);
+    EXPECT_EQ(Sink->MaxInputs, 1000);
+    const struct {
+        const char* Typed;
+        int Max;
+    } ranges[] = {{"700", 700}, {"70000", 65535}, {"x", 300}, {"-4", 300}};
+    for (const auto& c : ranges) {
+        pages.InMax = c.Typed;
+        Apply(Sink, pages);
+        EXPECT_EQ(Sink->MaxInputs, c.Max) << c.Typed << " (never below the count)";
+    }
+}
+
 // Browsing applies the pages of every atom left: only pages that differ from the atom change the
 // model; a slot marked modified whose text is the atom's own does not.
 TEST_F(AtomEditorPagesTest, OnlyPagesThatDifferFromTheAtomChangeTheModel) {
