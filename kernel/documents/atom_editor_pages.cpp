@@ -213,6 +213,7 @@ bool TAtomPages::SetTableSize(const std::string& rowsText, const std::string& co
         Edited.clear();
         return true;
     }
+    if (!TAtomHandler::TableSizeFits(static_cast<long double>(rows), static_cast<long double>(cols))) return false;
     const bool hadCells = TableRows > 0 && TableCols > 0;
     Cells.resize(static_cast<std::size_t>(rows + 1));
     for (std::vector<std::string>& row : Cells)

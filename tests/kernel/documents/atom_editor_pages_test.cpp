@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kernel/atoms/atom_channels.h"
+#include "kernel/base/lang_texts.h"
 #include "kernel/atoms/matrix.h"
 #include "kernel/atoms/model_changes.h"
 #include "tests/builtins/model_tree_fixture.h"
@@ -100,6 +101,23 @@ TEST_F(AtomEditorPagesTest, BrowsingKeepsTableTextsAndOnlyEditedCellsAreWritten)
     Apply(Sink, pages);
     EXPECT_EQ(Sink->Table, nullptr);
     EXPECT_FALSE(pages.SetTableSize("x", "2"));
+}
+
+// The Table page's size fields hold a table to the cells the option Table Cells allows, as a script's
+// SetTable is held: a larger size typed is refused with its message and the page keeps its table.
+TEST_F(AtomEditorPagesTest, ATableSizeBeyondTheTableCellsIsRefused) {
+    TAtomPages pages = Load(Sink);
+    ASSERT_TRUE(pages.SetTableSize("2", "3"));
+    TakeErrors();
+    for (const auto& [rows, cols] : {std::pair{"100000", "100000"}, std::pair{"16777216", "1"}}) {
+        EXPECT_FALSE(pages.SetTableSize(rows, cols)) << rows << " x " << cols;
+        EXPECT_EQ(pages.TableRows, 2);
+        EXPECT_EQ(pages.TableCols, 3);
+        EXPECT_EQ(pages.Cells.size(), 3u);
+        const std::vector<std::string> errors = TakeErrors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].rfind(LangTextWith(3782, {rows, cols, "16777216"}), 0), 0u) << errors[0];
+    }
 }
 
 TEST_F(AtomEditorPagesTest, AModifiedMarkBelongsToItsAtom) {
