@@ -609,6 +609,7 @@ QWidget* TformAtomEditor::Build2DPage() {
         if (!chosen.isValid()) return;
         Pages_.Color = {static_cast<float>(chosen.redF()), static_cast<float>(chosen.greenF()),
                         static_cast<float>(chosen.blueF())};
+        ShowColor();
     });
     layout->addWidget(btnColor_, 0, 1);
     int row = 2, number = kHcFirstFlagBox;
@@ -1158,6 +1159,7 @@ void TformAtomEditor::ShowPages() {
         for (int col = 0; col < static_cast<int>(p.Cells[static_cast<std::size_t>(row)].size()); ++col)
             SetCellText(*sgTable_, row, col, Q(p.Cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]));
     ShowIcon();
+    ShowColor();
     for (const TFlagBox& box : kFlagBoxes)
         DrawFlagBox(box.Bit).setChecked((p.DrawFlags >> box.Bit) & 1u);
     chkDontRotateIcon_->setChecked(p.NoIconRotation);
@@ -1329,6 +1331,14 @@ void TformAtomEditor::ShowIcon() {
     else
         lbIcon_->setText(icon != nullptr ? Q(icon->Name) : QString());
     lbIcon_->setToolTip(icon != nullptr ? Q(icon->Name) : QString());
+}
+
+// The colour box: a swatch of the colour as edited beside its caption.
+void TformAtomEditor::ShowColor() {
+    QPixmap swatch(btnColor_->iconSize());
+    swatch.fill(QColor::fromRgbF(Pages_.Color.R, Pages_.Color.G, Pages_.Color.B));
+    QPainter(&swatch).drawRect(swatch.rect().adjusted(0, 0, -1, -1));
+    btnColor_->setIcon(swatch);
 }
 
 void TformAtomEditor::Show3DResources() {

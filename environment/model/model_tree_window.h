@@ -143,6 +143,7 @@ public:
     QLineEdit& FileNameField() { return *edFileName_; }
     QLabel& IconImage() { return *lbIcon_; }
     QPushButton& IconChangeButton() { return *cmdIconChange_; }
+    QPushButton& ColorBox() { return *btnColor_; }
     QTreeWidget& Resources3D() { return *tv3DResources_; }
     QLabel& Preview3D() { return *imgPreview3D_; }
     QPushButton& Add3DButton() { return *cmdAdd3DResource_; }
@@ -208,6 +209,7 @@ private:
     // The tree's image by number; none for 0 and numbers it does not hold.
     QIcon TreeImage(int image) const;
     void ShowIcon();
+    void ShowColor();
     bool DropIcon(QEvent& event);
     void Show3DResources();
     void ShowSounds();

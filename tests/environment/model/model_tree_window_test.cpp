@@ -302,6 +302,20 @@ TEST_F(ModelTreeWindowTest, BrowsingKeepsMoreChannelsThanCanBeTyped) {
     EXPECT_EQ(Queue->MaxInputs, 1000);
 }
 
+// The colour box of the 2D page shows the colour of the atom shown.
+TEST_F(ModelTreeWindowTest, TheColourBoxShowsTheAtomsColour) {
+    Queue->Color = {1, 0, 0};
+    Server->Color = {0, 0, 1};
+    ShowModelTree();
+    for (const auto& [atom, colour] : {std::pair{Queue, QColor(Qt::red)}, std::pair{Server, QColor(Qt::blue)}}) {
+        ASSERT_TRUE(Editor().SelectAtomNode(atom));
+        const QIcon swatch = Editor().ColorBox().icon();
+        ASSERT_FALSE(swatch.isNull()) << atom->Name;
+        const QImage shown = swatch.pixmap(Editor().ColorBox().iconSize()).toImage();
+        EXPECT_EQ(shown.pixelColor(shown.rect().center()), colour) << atom->Name;
+    }
+}
+
 // F9 hides the editor pages; what was typed in them is applied all the same when the selection
 // moves on.
 TEST_F(ModelTreeWindowTest, EditsStayAppliedWhenTheEditorIsHidden) {
