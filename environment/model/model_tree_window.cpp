@@ -328,6 +328,7 @@ TformAtomEditor::TformAtomEditor() : AtomInfo_(std::make_unique<TformAtomInfo>()
     auto* bar = new QMenuBar;
     layout->setMenuBar(bar);
     auto* splitter = new QSplitter;
+    splitter->setHandleWidth(4); // shown only beside the editor
     layout->addWidget(splitter);
     auto* left = new QWidget;
     auto* leftLayout = new QVBoxLayout(left);
@@ -338,6 +339,7 @@ TformAtomEditor::TformAtomEditor() : AtomInfo_(std::make_unique<TformAtomInfo>()
     tvAtoms_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     leftLayout->addWidget(tvAtoms_);
     sbMain_ = new QStatusBar;
+    sbMain_->setSizeGripEnabled(false); // it lies under the tree, not at the window's corner
     leftLayout->addWidget(sbMain_);
     pnSummaryVEG_ = new QFrame;
     pnSummaryVEG_->setFrameShape(QFrame::Panel);
@@ -739,16 +741,18 @@ QWidget* TformAtomEditor::BuildChannelsPage() {
     layout->addWidget(sgChannelsOut_, 8, 0, 1, 3);
     // The category lists: selecting a cell shows its row's category; a choice goes into every
     // selected row.
-    const std::pair<QTableWidget*, int> grids[] = {{sgChannelsIn_, 6}, {sgChannelsOut_, 9}};
-    for (const auto& [grid, row] : grids) {
-        auto* categories = new QComboBox;
+    cbChannelsIn_ = new QComboBox;
+    cbChannelsOut_ = new QComboBox;
+    const std::tuple<QTableWidget*, QComboBox*, int> grids[] = {{sgChannelsIn_, cbChannelsIn_, 6},
+                                                                {sgChannelsOut_, cbChannelsOut_, 9}};
+    for (const auto& [grid, categories, row] : grids) {
         for (const std::string& name : ChannelCategoryNames())
             categories->addItem(Q(name));
         layout->addWidget(categories, row, 0);
-        connect(grid, &QTableWidget::cellClicked, categories, [categories, grid = grid](int r, int) {
+        connect(grid, &QTableWidget::cellClicked, categories, [categories = categories, grid = grid](int r, int) {
             categories->setCurrentIndex(AtomCategoryIndex(S(CellText(*grid, r, 1))));
         });
-        connect(categories, &QComboBox::activated, grid, [categories, grid = grid] {
+        connect(categories, &QComboBox::activated, grid, [categories = categories, grid = grid] {
             for (const QTableWidgetItem* item : grid->selectedItems())
                 if (item->row() >= 1) SetCellText(*grid, item->row(), 1, categories->currentText());
         });
@@ -914,7 +918,7 @@ TAtom* TformAtomEditor::TreeRoot() {
 void TformAtomEditor::RebuildTree(const std::string& rootText, TAtom*) {
     TAtom* root = TreeRoot();
     if (root == nullptr) {
-        hide();
+        if (isVisible()) close(); // the atom information window goes with it
         return;
     }
     const std::int32_t remembered = ResolveAtomRef(CurrentRef_) != nullptr ? CurrentRef_.ID : 0;
@@ -1179,6 +1183,9 @@ void TformAtomEditor::ShowPages() {
     edInMax_->setText(Q(p.InMax));
     edOutMin_->setText(Q(p.OutMin));
     edOutMax_->setText(Q(p.OutMax));
+    // The category lists show a category again once a channel of this atom is selected.
+    cbChannelsIn_->setCurrentIndex(-1);
+    cbChannelsOut_->setCurrentIndex(-1);
     for (auto [grid, rows] : {std::pair{sgChannelsIn_, &p.Inputs}, std::pair{sgChannelsOut_, &p.Outputs}}) {
         grid->setVisible(!rows->empty());
         grid->setRowCount(std::max(2, static_cast<int>(rows->size()) + 1));

@@ -136,6 +136,9 @@ public:
     TGridMenu& TableMenu() { return *TableMenu_; }
     QLineEdit& ChannelsInField() { return *edChannelsIn_; }
     QLineEdit& ChannelsOutField() { return *edChannelsOut_; }
+    QTableWidget& InputChannelGrid() { return *sgChannelsIn_; }
+    QComboBox& InputCategories() { return *cbChannelsIn_; }
+    QComboBox& OutputCategories() { return *cbChannelsOut_; }
     QLineEdit& LayerField() { return *edLayer_; }
     QLineEdit& TreeIconField() { return *edTreeIcon_; }
     QPushButton& LayerButton() { return *btnLayer_; }
@@ -275,6 +278,7 @@ private:
     QLineEdit *edChannelsIn_ = nullptr, *edChannelsOut_ = nullptr;
     QLineEdit *edInMin_ = nullptr, *edInMax_ = nullptr, *edOutMin_ = nullptr, *edOutMax_ = nullptr;
     QTableWidget *sgChannelsIn_ = nullptr, *sgChannelsOut_ = nullptr;
+    QComboBox *cbChannelsIn_ = nullptr, *cbChannelsOut_ = nullptr;
     TScriptEditor* infoEditor_ = nullptr;
     std::unique_ptr<TformAtomInfo> AtomInfo_;
     // The tree's images: 0 and 1 blank, 2 the roots, then the loaded tree icons.

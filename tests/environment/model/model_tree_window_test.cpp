@@ -316,6 +316,45 @@ TEST_F(ModelTreeWindowTest, TheColourBoxShowsTheAtomsColour) {
     }
 }
 
+// The status bar lies under the tree, inside the window: it offers no size grip there. The splitter
+// between the tree and the editor is 4 pixels wide; without the editor the tree takes the width.
+TEST_F(ModelTreeWindowTest, TheTreesStatusBarHasNoGripAndTheSplitterIsFourPixels) {
+    ShowModelTree();
+    QApplication::processEvents();
+    EXPECT_FALSE(Editor().StatusBar().isSizeGripEnabled());
+    const QWidget& left = *Editor().Tree().parentWidget();
+    const QWidget& right = *Editor().PageControl().parentWidget();
+    EXPECT_EQ(right.mapTo(&Editor(), QPoint()).x() - left.mapTo(&Editor(), QPoint(left.width(), 0)).x(), 4);
+    Editor().SetEditorShown(false);
+    QApplication::processEvents();
+    EXPECT_EQ(left.width(), Editor().width());
+}
+
+// Selecting a channel shows its category in the list below its grid; another atom shown starts
+// with the lists cleared.
+TEST_F(ModelTreeWindowTest, TheCategoryListsAreClearedForEachAtomShown) {
+    SetChannelCount(*Queue, 1, 1);
+    Queue->Channels[0].InStyle = 3; // Money
+    ShowModelTree();
+    ASSERT_TRUE(Editor().SelectAtomNode(Queue));
+    Editor().InputChannelGrid().cellClicked(1, 1);
+    EXPECT_EQ(Editor().InputCategories().currentText(), "Money");
+    ASSERT_TRUE(Editor().SelectAtomNode(Server));
+    EXPECT_EQ(Editor().InputCategories().currentIndex(), -1);
+    EXPECT_EQ(Editor().OutputCategories().currentIndex(), -1);
+}
+
+// A tree whose root is gone closes at its next rebuild, and the atom information window with it.
+TEST_F(ModelTreeWindowTest, ATreeWhoseRootIsGoneClosesWithItsInformationWindow) {
+    Run("DisplayTreeView(" + Ref(Queue) + ", [Queue], [], 0, 1)");
+    ASSERT_TRUE(Editor().isVisible());
+    ASSERT_TRUE(Editor().AtomInfo().isVisible());
+    Run("DestroyAtom(" + Ref(Queue) + ")");
+    Run("TreeRefresh");
+    EXPECT_FALSE(Editor().isVisible());
+    EXPECT_FALSE(Editor().AtomInfo().isVisible());
+}
+
 // F9 hides the editor pages; what was typed in them is applied all the same when the selection
 // moves on.
 TEST_F(ModelTreeWindowTest, EditsStayAppliedWhenTheEditorIsHidden) {
