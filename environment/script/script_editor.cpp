@@ -819,7 +819,7 @@ bool TQ7ScriptEditor::FindNext(const std::string& search, bool matchCase) {
                                                           matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive));
     SearchStart = found + 1;
     if (found < 0) {
-        Environment().ShowInformation(GetLangText(9713));
+        ReportNotFound();
         return false;
     }
     QTextCursor cursor = textCursor();
@@ -866,13 +866,18 @@ int TQ7ScriptEditor::ReplaceAll(const std::string& search, const std::string& re
         cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
         cursor.insertText(Q(result.Text));
         cursor.endEditBlock();
-        SearchStart = static_cast<int>(
-            Q(text.substr(0, static_cast<std::size_t>(from)) + result.Text.substr(0, static_cast<std::size_t>(result.End)))
-                .size());
     }
     Found = false;
     QApplication::restoreOverrideCursor();
+    // Replace All repeats Find Next until it finds nothing more, and ends as that search ends.
+    ReportNotFound();
     return result.Count;
+}
+
+// Nothing (more) to find: the modeller is told, and the next search starts at the beginning.
+void TQ7ScriptEditor::ReportNotFound() {
+    SearchStart = 0;
+    Environment().ShowInformation(GetLangText(9713));
 }
 
 void TQ7ScriptEditor::ShowFindDialog(bool withReplace) {
@@ -890,8 +895,8 @@ QDialog* TQ7ScriptEditor::MakeFindDialog(bool withReplace) {
     auto* replace = new QLineEdit(Q(ReplaceText_), dialog);
     auto* matchCase = new QCheckBox("Match &case", dialog);
     matchCase->setChecked(MatchCase_);
-    form->addRow(LabelWithTag(QStringLiteral("Find what:"), 11806), find);
-    if (withReplace) form->addRow(LabelWithTag(QStringLiteral("Replace with:"), 11808), replace);
+    form->addRow(LabelWithTag(QStringLiteral("Find &what:"), 11806), find);
+    if (withReplace) form->addRow(LabelWithTag(QStringLiteral("Re&place with:"), 11808), replace);
     form->addRow(matchCase);
     auto* buttons = new QHBoxLayout;
     auto* next = new QPushButton("Find &Next", dialog);
@@ -923,8 +928,16 @@ QDialog* TQ7ScriptEditor::MakeFindDialog(bool withReplace) {
         one->hide();
         all->hide();
     }
+    auto* cancel = new QPushButton("Cancel", dialog);
+    buttons->addWidget(cancel);
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     form->addRow(buttons);
-    NumberTexts({{dialog, withReplace ? 11804 : 11802}, {matchCase, 11810}, {next, 11812}, {one, 11814}, {all, 11816}});
+    NumberTexts({{dialog, withReplace ? 11804 : 11802},
+                 {matchCase, 11810},
+                 {next, 11812},
+                 {one, 11814},
+                 {all, 11816},
+                 {cancel, 10010}});
     SetRowBuddies(*dialog);
     TranslateForm(dialog);
     return dialog;

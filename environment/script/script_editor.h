@@ -105,7 +105,7 @@ public:
     // Find and replace: StartSearch puts the caret at the start; FindNext selects the next match
     // (false, with the message shown, when there is none); Replace writes the replacement over the
     // match at the selection start, or finds the next match when none stands there; ReplaceAll
-    // gives the number replaced.
+    // gives the number replaced and, as Find Next finding nothing more, says so.
     void StartSearch();
     bool FindNext(const std::string& search, bool matchCase);
     void Replace(const std::string& search, const std::string& replacement, bool matchCase);
@@ -148,6 +148,7 @@ protected:
 
 private:
     bool HandleCompletionKey(QKeyEvent* event);
+    void ReportNotFound();
     bool HandleBackspace(QKeyEvent* event);
     void BlockIndent(bool unindent);
     void AutoIndent(QKeyEvent* event);

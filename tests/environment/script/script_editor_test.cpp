@@ -295,12 +295,17 @@ TEST_F(ScriptEditorTest, ReplaceAllAndFind) {
         Editor().ReplaceAll(c.search, c.replacement, false);
         EXPECT_EQ(Text(), c.result);
     }
-    // The next search starts right after the last replacement.
+    // Replace All ends as Find Next ends when nothing more is found: it says so, and the next search
+    // starts at the beginning.
+    std::vector<std::string> messages;
+    const TraceSink fixtureSink = SetTraceSink([&messages](const std::string& text, bool) { messages.push_back(text); });
     Editor().SetScriptText("a x a y");
     Editor().StartSearch();
     Editor().ReplaceAll("a", "b", false);
-    EXPECT_FALSE(Editor().FindNext("b", false));
-    EXPECT_TRUE(Editor().FindNext("y", false));
+    SetTraceSink(fixtureSink);
+    EXPECT_EQ(messages, std::vector<std::string>{GetLangText(9713)});
+    EXPECT_TRUE(Editor().FindNext("b", false));
+    EXPECT_EQ(Editor().textCursor().selectionStart(), 0);
     // Characters beyond ASCII are found as themselves, and Replace All goes on after such a find.
     Editor().SetScriptText("f\u00e4r f\u00fcr f\u00fcr");
     Editor().StartSearch();
@@ -366,6 +371,32 @@ TEST_F(ScriptEditorTest, ReplaceWritesOverMatchesOnly) {
     dialog.Press(kFindNext);
     EXPECT_FALSE(Editor().textCursor().hasSelection());
     EXPECT_EQ(QApplication::clipboard()->text(), "clip");
+}
+
+// The Find and Replace dialogs: each label's access key leads to its field, no two access keys are
+// alike, and Cancel closes the dialog.
+TEST_F(ScriptEditorTest, TheFindDialogsLeadToTheirFieldsAndCancel) {
+    for (const bool withReplace : {false, true}) {
+        const std::unique_ptr<QDialog> dialog(Editor().MakeFindDialog(withReplace));
+        dialog->show();
+        QStringList keys;
+        for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (!label->isVisible()) continue;
+            EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+            EXPECT_FALSE(QKeySequence::mnemonic(label->text()).isEmpty()) << label->text().toStdString();
+            keys << QKeySequence::mnemonic(label->text()).toString();
+        }
+        for (const QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+            if (button->isVisible() && button->text() != Lang(10010))
+                keys << QKeySequence::mnemonic(button->text()).toString();
+        EXPECT_EQ(keys.removeDuplicates(), 0) << keys.join(' ').toStdString();
+        QPushButton* cancel = nullptr;
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->text() == Lang(10010)) cancel = button;
+        ASSERT_NE(cancel, nullptr) << withReplace;
+        cancel->click();
+        EXPECT_FALSE(dialog->isVisible()) << withReplace;
+    }
 }
 
 // A read-only editor takes no key that would change its text; Copy still copies the selection.
