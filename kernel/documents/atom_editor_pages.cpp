@@ -123,6 +123,9 @@ void LoadSpatial(const TAtom& atom, double time, TAtomPages& pages) {
 void LoadSlots(const TAtom& atom, TAtomPages& pages) {
     for (int slot = 1; slot <= kEditorSlotCount; ++slot) {
         TEditorSlot& edited = pages.Slots[static_cast<std::size_t>(slot - 1)];
+        // The modified mark goes with the atom it was set for: kept for the window's life, it would
+        // compile the same slot of every atom shown later, reporting compile errors and changing
+        // the model for atoms the modeller never edited.
         edited = TEditorSlot{};
         edited.Lines = atom.Trigger(slot).Text;
         if (slot != kOnInitSlot) edited.HasInherited = InheritedCode(atom, slot, edited.InheritedText);

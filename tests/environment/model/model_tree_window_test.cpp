@@ -448,6 +448,29 @@ TEST_F(ModelTreeWindowTest, WithoutSavingOnChangeOnlyApplyKeepsTheEdits) {
     Run("DontSaveAtomOnChange(0)");
 }
 
+// With SaveAtomBeforeRefresh set, the Refresh menu item applies the pages first; the rebuild the
+// Edit dialog and TreeRefresh ask for does not, so that what the dialog wrote into the atom stays.
+TEST_F(ModelTreeWindowTest, OnlyTheRefreshMenuItemAppliesBeforeItRebuilds) {
+    Run("SaveAtomBeforeRefresh(1)");
+    ShowModelTree();
+    QAction* refresh = nullptr;
+    for (QAction* action : Editor().findChildren<QAction*>())
+        if (action->shortcut() == QKeySequence(Qt::Key_F5)) refresh = action;
+    ASSERT_NE(refresh, nullptr);
+    const struct {
+        bool Menu;
+        const char* Name;
+    } cases[] = {{true, "Typed"}, {false, "Written"}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Editor().SelectAtomNode(Queue));
+        Editor().NameField().setText("Typed");
+        Run("Set(Name(" + Ref(Queue) + "), [Written])");
+        c.Menu ? refresh->trigger() : Editor().RefreshTree();
+        EXPECT_EQ(Queue->Name, c.Name) << c.Menu;
+    }
+    Run("SaveAtomBeforeRefresh(0)");
+}
+
 // Copy and paste make the atoms anew, as CreateAtom does: the pasted atoms have their channels but
 // no links; the atoms copied from keep their own.
 TEST_F(ModelTreeWindowTest, CopyAndPasteASubTreeMakesItsAtomsWithoutTheirLinks) {
