@@ -939,9 +939,10 @@ void TformAtomEditor::RebuildTree(const std::string& rootText, TAtom*) {
     DrawAtomSummary();
 }
 
-// TreeRefresh, and the Edit dialog after its OK or Apply: a rebuild without applying the pages first,
-// also when SaveAtomBeforeRefresh is set (which the Refresh menu item follows). The pages still hold
-// the atom as it was before the dialog, and applying them would write back over what its OK wrote.
+// TreeRefresh, and the Edit dialog after its OK or Apply: a rebuild without applying the pages first.
+// The Edit dialog's rebuild skips the apply also when SaveAtomBeforeRefresh is set (which the Refresh
+// menu item follows): the pages still hold the atom as it was before the dialog, and applying them
+// would write back over what its OK wrote.
 void TformAtomEditor::RefreshTree() {
     RebuildTree(ClickCode_, ResolveAtomRef(RootRef_));
 }
