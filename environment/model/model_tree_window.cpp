@@ -322,12 +322,13 @@ TformAtomEditor::TformAtomEditor() : AtomInfo_(std::make_unique<TformAtomInfo>()
     TreeIcons_ = {QIcon(), QIcon(), QIcon(root)};
     setWindowTitle(QStringLiteral("Treeview"));
     SetHelpContext(*this, kHcForm);
-    resize(765, 563);
+    // The window starts with the tree alone, as wide as that layout.
+    resize(WidthWithout_, 563);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* bar = new QMenuBar;
     layout->setMenuBar(bar);
-    auto* splitter = new QSplitter;
+    auto* splitter = splTree_ = new QSplitter;
     splitter->setHandleWidth(4); // shown only beside the editor
     layout->addWidget(splitter);
     auto* left = new QWidget;
@@ -422,7 +423,7 @@ void TformAtomEditor::BuildMenus(QMenuBar& bar) {
     treeItem("Create D&aughter", TTreeOperation::Daughter);
     treeItem("&Insert New Atom", TTreeOperation::InsertNew);
     QMenu* view = menu("&View");
-    mmAtomEditor_ = item(view, "&Editor", QKeySequence(Qt::Key_F9), [this] { SetEditorShown(!pnRight_->isVisible()); });
+    mmAtomEditor_ = item(view, "&Editor", QKeySequence(Qt::Key_F9), [this] { SetEditorShown(!EditorShown()); });
     mmAtomEditor_->setCheckable(true);
     mmAtomInfo_ = item(view, "&Atom Info", QKeySequence(), [this] { ShowAtomInfo(); });
     mmAtomInfo_->setCheckable(true);
@@ -841,11 +842,19 @@ void TformAtomEditor::ShowTree(const std::string& caption, const std::string& ro
     if (isVisible()) BringToFront(*this);
 }
 
+bool TformAtomEditor::EditorShown() const {
+    return !pnRight_->isHidden();
+}
+
 void TformAtomEditor::SetEditorShown(bool shown) {
-    (pnRight_->isVisible() ? WidthWith_ : WidthWithout_) = width();
+    (EditorShown() ? WidthWith_ : WidthWithout_) = width();
     mmAtomEditor_->setChecked(shown);
     pnRight_->setVisible(shown);
     mmUndo_->setEnabled(shown);
+    // The splitter and the window learn the new minimum width now, not when the event loop next
+    // runs: else the editor's minimum width would still hold the window wide.
+    splTree_->refresh();
+    layout()->activate();
     resize(shown ? WidthWith_ : WidthWithout_, height());
     if (shown) pcAtomSettings_->setCurrentIndex(0);
     ShowAtomInfo();
@@ -872,7 +881,7 @@ void TformAtomEditor::ShowAtomHelp() {
 }
 
 void TformAtomEditor::ShowAtomInfo() {
-    AtomInfo_->setVisible(isVisible() && mmAtomInfo_->isChecked() && !pnRight_->isVisible());
+    AtomInfo_->setVisible(isVisible() && mmAtomInfo_->isChecked() && !EditorShown());
 }
 
 QTreeWidgetItem* TformAtomEditor::AddNode(QTreeWidgetItem* parentItem, TAtom* atom, int position) {

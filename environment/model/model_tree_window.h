@@ -30,6 +30,7 @@ class QLineEdit;
 class QMenuBar;
 class QPushButton;
 class QRadioButton;
+class QSplitter;
 class QStatusBar;
 class QTabWidget;
 class QTableWidget;
@@ -88,6 +89,8 @@ public:
     bool FindAtom(const QString& text, bool wholeWord, bool matchCase);
     bool SearchAgain();
     void SetEditorShown(bool shown);
+    // Whether the editor pages are part of the layout, shown or not as the window is.
+    bool EditorShown() const;
     // The Set button of the tree icon: a file, or script whose text names the file.
     void SetTreeIcon();
     // Help on the selected atom: the keyword is its name; without a selection the help index.
@@ -240,6 +243,7 @@ private:
 
     QTreeWidget* tvAtoms_ = nullptr;
     QStatusBar* sbMain_ = nullptr;
+    QSplitter* splTree_ = nullptr;
     QWidget* pnRight_ = nullptr;
     QTabWidget* pcAtomSettings_ = nullptr;
     QAction* mmAtomEditor_ = nullptr;

@@ -355,6 +355,26 @@ TEST_F(ModelTreeWindowTest, ATreeWhoseRootIsGoneClosesWithItsInformationWindow) 
     EXPECT_FALSE(Editor().AtomInfo().isVisible());
 }
 
+// The window is 190 pixels wide with the tree alone and 745 with the editor; F9 keeps the width the
+// modeller gave the layout it leaves for the next time that layout is shown.
+TEST_F(ModelTreeWindowTest, EachLayoutHasItsOwnWidth) {
+    Run("DisplayTreeView(Model, [Tree], [], 0)");
+    EXPECT_EQ(Editor().width(), 190);
+    Editor().SetEditorShown(true);
+    EXPECT_EQ(Editor().width(), 745);
+    Editor().resize(700, Editor().height());
+    Editor().SetEditorShown(false);
+    EXPECT_EQ(Editor().width(), 190);
+    Editor().SetEditorShown(true);
+    EXPECT_EQ(Editor().width(), 700);
+    // Closed and asked for again with the editor, the window keeps the layouts' widths.
+    Editor().close();
+    Run("DisplayTreeView(Model, [Tree], [], 1)");
+    EXPECT_EQ(Editor().width(), 700);
+    Editor().SetEditorShown(false);
+    EXPECT_EQ(Editor().width(), 190);
+}
+
 // F9 hides the editor pages; what was typed in them is applied all the same when the selection
 // moves on.
 TEST_F(ModelTreeWindowTest, EditsStayAppliedWhenTheEditorIsHidden) {
