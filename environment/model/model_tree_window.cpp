@@ -510,6 +510,10 @@ QWidget* TformAtomEditor::BuildEventsPage() {
     layout->addWidget(sgEvents_);
     codeEditor_ = new TScriptEditor(nullptr, 1, true);
     layout->addWidget(codeEditor_);
+    // A row chosen by a click or with the keys shows its trigger's code.
+    connect(sgEvents_, &QTableWidget::currentCellChanged, this, [this](int row) {
+        if (row >= 1) SelectSlot(row);
+    });
     connect(sgEvents_, &QTableWidget::cellClicked, this, [this](int row, int) {
         if (row >= 1) SelectSlot(row);
     });

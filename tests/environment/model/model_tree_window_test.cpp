@@ -637,6 +637,23 @@ TEST_F(ModelTreeWindowTest, DoubleClickingATriggerRowOffersItsInheritedCode) {
     EXPECT_EQ(Editor().CodeEditor().PlainText(), "Trace([x])") << "the inherited code taken over";
 }
 
+// A trigger row chosen with the keys, as one clicked, shows its code in the code editor.
+TEST_F(ModelTreeWindowTest, TheArrowKeysInTheEventGridChooseTheTrigger) {
+    Queue->EditTrigger(9).Text = "user code";   // OnUser
+    Queue->EditTrigger(10).Text = "ready code"; // OnOCReady
+    ShowModelTree();
+    ASSERT_TRUE(Editor().SelectAtomNode(Queue));
+    QTableWidget& grid = Editor().EventGrid();
+    Editor().PageControl().setCurrentWidget(grid.parentWidget());
+    QApplication::setActiveWindow(&Editor());
+    grid.setFocus();
+    grid.setCurrentCell(9, 0);
+    EXPECT_EQ(Editor().CodeEditor().PlainText(), "user code");
+    QTest::keyClick(&grid, Qt::Key_Down);
+    EXPECT_EQ(Editor().Pages().CurrentSlot, 10);
+    EXPECT_EQ(Editor().CodeEditor().PlainText(), "ready code");
+}
+
 // Selecting a node with the keys leaves the keys with the tree, also while a page with the code
 // editor shows: the next key moves on in the tree.
 TEST_F(ModelTreeWindowTest, TheTreeKeepsTheKeysWhenANodeIsSelected) {
