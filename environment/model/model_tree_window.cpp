@@ -738,8 +738,11 @@ QWidget* TformAtomEditor::BuildChannelsPage() {
         });
     sgChannelsIn_ = NewGrid(0, 3);
     sgChannelsOut_ = NewGrid(0, 3);
-    for (QTableWidget* grid : {sgChannelsIn_, sgChannelsOut_})
-        grid->setHorizontalHeaderLabels({"", Lang(kTextChannelHeaders), Lang(kTextChannelHeaders + 1)});
+    // Row 0 names the columns, as in the editor's other grids (ShowPages).
+    for (QTableWidget* grid : {sgChannelsIn_, sgChannelsOut_}) {
+        grid->horizontalHeader()->setVisible(false);
+        grid->horizontalHeader()->setStretchLastSection(true);
+    }
     layout->addWidget(TaggedLabel("Input Channels", kTagFirstLabel + 14), 4, 0);
     layout->addWidget(sgChannelsIn_, 5, 0, 1, 3);
     layout->addWidget(TaggedLabel("Output Channels", kTagFirstLabel + 15), 7, 0);
@@ -1206,6 +1209,8 @@ void TformAtomEditor::ShowPages() {
     for (auto [grid, rows] : {std::pair{sgChannelsIn_, &p.Inputs}, std::pair{sgChannelsOut_, &p.Outputs}}) {
         grid->setVisible(!rows->empty());
         grid->setRowCount(std::max(2, static_cast<int>(rows->size()) + 1));
+        SetCellText(*grid, 0, 1, Lang(kTextChannelHeaders), false);
+        SetCellText(*grid, 0, 2, Lang(kTextChannelHeaders + 1), false);
         for (int row = 1; row <= static_cast<int>(rows->size()); ++row) {
             const TEditorChannelRow& channel = (*rows)[static_cast<std::size_t>(row - 1)];
             SetCellText(*grid, row, 0, QString::number(row), false);

@@ -48,6 +48,7 @@
 #include "kernel/atoms/atom.h"
 #include "kernel/atoms/atom_channels.h"
 #include "kernel/atoms/atom_handles.h"
+#include "platform/qt_text.h"
 #include "tests/environment/answering_qt_environment.h"
 #include "tests/environment/window_script_fixture.h"
 #include "tests/kernel/files/wave_builder.h"
@@ -328,6 +329,19 @@ TEST_F(ModelTreeWindowTest, TheTreesStatusBarHasNoGripAndTheSplitterIsFourPixels
     Editor().SetEditorShown(false);
     QApplication::processEvents();
     EXPECT_EQ(left.width(), Editor().width());
+}
+
+// A channel grid names its columns in its first row, as the other grids of the editor do, right
+// above channel 1.
+TEST_F(ModelTreeWindowTest, TheChannelGridsNameTheirColumnsAboveTheFirstChannel) {
+    SetChannelCount(*Queue, 2, 0);
+    ShowModelTree();
+    ASSERT_TRUE(Editor().SelectAtomNode(Queue));
+    QTableWidget& grid = Editor().InputChannelGrid();
+    EXPECT_FALSE(grid.horizontalHeader()->isVisible());
+    EXPECT_EQ(grid.item(0, 1)->text(), Lang(1694));
+    EXPECT_EQ(grid.item(0, 2)->text(), Lang(1695));
+    EXPECT_EQ(grid.item(1, 0)->text(), "1");
 }
 
 // Selecting a channel shows its category in the list below its grid; another atom shown starts
