@@ -322,12 +322,14 @@ TformAtomEditor::TformAtomEditor() : AtomInfo_(std::make_unique<TformAtomInfo>()
     TreeIcons_ = {QIcon(), QIcon(), QIcon(root)};
     setWindowTitle(QStringLiteral("Treeview"));
     SetHelpContext(*this, kHcForm);
-    resize(765, 563);
+    // The window starts with the tree alone, as wide as that layout.
+    resize(WidthWithout_, 563);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* bar = new QMenuBar;
     layout->setMenuBar(bar);
-    auto* splitter = new QSplitter;
+    auto* splitter = splTree_ = new QSplitter;
+    splitter->setHandleWidth(4); // shown only beside the editor
     layout->addWidget(splitter);
     auto* left = new QWidget;
     auto* leftLayout = new QVBoxLayout(left);
@@ -338,6 +340,7 @@ TformAtomEditor::TformAtomEditor() : AtomInfo_(std::make_unique<TformAtomInfo>()
     tvAtoms_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     leftLayout->addWidget(tvAtoms_);
     sbMain_ = new QStatusBar;
+    sbMain_->setSizeGripEnabled(false); // it lies under the tree, not at the window's corner
     leftLayout->addWidget(sbMain_);
     pnSummaryVEG_ = new QFrame;
     pnSummaryVEG_->setFrameShape(QFrame::Panel);
@@ -420,7 +423,7 @@ void TformAtomEditor::BuildMenus(QMenuBar& bar) {
     treeItem("Create D&aughter", TTreeOperation::Daughter);
     treeItem("&Insert New Atom", TTreeOperation::InsertNew);
     QMenu* view = menu("&View");
-    mmAtomEditor_ = item(view, "&Editor", QKeySequence(Qt::Key_F9), [this] { SetEditorShown(!pnRight_->isVisible()); });
+    mmAtomEditor_ = item(view, "&Editor", QKeySequence(Qt::Key_F9), [this] { SetEditorShown(!EditorShown()); });
     mmAtomEditor_->setCheckable(true);
     mmAtomInfo_ = item(view, "&Atom Info", QKeySequence(), [this] { ShowAtomInfo(); });
     mmAtomInfo_->setCheckable(true);
@@ -507,6 +510,10 @@ QWidget* TformAtomEditor::BuildEventsPage() {
     layout->addWidget(sgEvents_);
     codeEditor_ = new TScriptEditor(nullptr, 1, true);
     layout->addWidget(codeEditor_);
+    // A row chosen by a click or with the keys shows its trigger's code.
+    connect(sgEvents_, &QTableWidget::currentCellChanged, this, [this](int row) {
+        if (row >= 1) SelectSlot(row);
+    });
     connect(sgEvents_, &QTableWidget::cellClicked, this, [this](int row, int) {
         if (row >= 1) SelectSlot(row);
     });
@@ -609,6 +616,7 @@ QWidget* TformAtomEditor::Build2DPage() {
         if (!chosen.isValid()) return;
         Pages_.Color = {static_cast<float>(chosen.redF()), static_cast<float>(chosen.greenF()),
                         static_cast<float>(chosen.blueF())};
+        ShowColor();
     });
     layout->addWidget(btnColor_, 0, 1);
     int row = 2, number = kHcFirstFlagBox;
@@ -721,29 +729,38 @@ QWidget* TformAtomEditor::BuildChannelsPage() {
         layout->addWidget(BuddyLabel(caption, kTagFirstLabel + tag, *field), i / 3 * 2, i % 3);
         layout->addWidget(field, i / 3 * 2 + 1, i % 3);
     }
-    for (QLineEdit* count : {edChannelsIn_, edChannelsOut_})
-        connect(count, &QLineEdit::editingFinished, this,
-                [count] { count->setText(Q(TAtomPages::ChannelCountText(S(count->text())))); });
+    // What the modeller types is kept to 0 .. 255; a larger count shown as the atom holds it (a
+    // script's) stays.
+    for (auto [count, shown] : {std::pair{edChannelsIn_, &Pages_.ChannelsIn}, std::pair{edChannelsOut_, &Pages_.ChannelsOut}})
+        connect(count, &QLineEdit::editingFinished, this, [count, shown] {
+            if (const std::string text = S(count->text()); text != *shown)
+                count->setText(Q(TAtomPages::ChannelCountText(text)));
+        });
     sgChannelsIn_ = NewGrid(0, 3);
     sgChannelsOut_ = NewGrid(0, 3);
-    for (QTableWidget* grid : {sgChannelsIn_, sgChannelsOut_})
-        grid->setHorizontalHeaderLabels({"", Lang(kTextChannelHeaders), Lang(kTextChannelHeaders + 1)});
+    // Row 0 names the columns, as in the editor's other grids (ShowPages).
+    for (QTableWidget* grid : {sgChannelsIn_, sgChannelsOut_}) {
+        grid->horizontalHeader()->setVisible(false);
+        grid->horizontalHeader()->setStretchLastSection(true);
+    }
     layout->addWidget(TaggedLabel("Input Channels", kTagFirstLabel + 14), 4, 0);
     layout->addWidget(sgChannelsIn_, 5, 0, 1, 3);
     layout->addWidget(TaggedLabel("Output Channels", kTagFirstLabel + 15), 7, 0);
     layout->addWidget(sgChannelsOut_, 8, 0, 1, 3);
     // The category lists: selecting a cell shows its row's category; a choice goes into every
     // selected row.
-    const std::pair<QTableWidget*, int> grids[] = {{sgChannelsIn_, 6}, {sgChannelsOut_, 9}};
-    for (const auto& [grid, row] : grids) {
-        auto* categories = new QComboBox;
+    cbChannelsIn_ = new QComboBox;
+    cbChannelsOut_ = new QComboBox;
+    const std::tuple<QTableWidget*, QComboBox*, int> grids[] = {{sgChannelsIn_, cbChannelsIn_, 6},
+                                                                {sgChannelsOut_, cbChannelsOut_, 9}};
+    for (const auto& [grid, categories, row] : grids) {
         for (const std::string& name : ChannelCategoryNames())
             categories->addItem(Q(name));
         layout->addWidget(categories, row, 0);
-        connect(grid, &QTableWidget::cellClicked, categories, [categories, grid = grid](int r, int) {
+        connect(grid, &QTableWidget::cellClicked, categories, [categories = categories, grid = grid](int r, int) {
             categories->setCurrentIndex(AtomCategoryIndex(S(CellText(*grid, r, 1))));
         });
-        connect(categories, &QComboBox::activated, grid, [categories, grid = grid] {
+        connect(categories, &QComboBox::activated, grid, [categories = categories, grid = grid] {
             for (const QTableWidgetItem* item : grid->selectedItems())
                 if (item->row() >= 1) SetCellText(*grid, item->row(), 1, categories->currentText());
         });
@@ -832,11 +849,19 @@ void TformAtomEditor::ShowTree(const std::string& caption, const std::string& ro
     if (isVisible()) BringToFront(*this);
 }
 
+bool TformAtomEditor::EditorShown() const {
+    return !pnRight_->isHidden();
+}
+
 void TformAtomEditor::SetEditorShown(bool shown) {
-    (pnRight_->isVisible() ? WidthWith_ : WidthWithout_) = width();
+    (EditorShown() ? WidthWith_ : WidthWithout_) = width();
     mmAtomEditor_->setChecked(shown);
     pnRight_->setVisible(shown);
     mmUndo_->setEnabled(shown);
+    // The splitter and the window learn the new minimum width now, not when the event loop next
+    // runs: else the editor's minimum width would still hold the window wide.
+    splTree_->refresh();
+    layout()->activate();
     resize(shown ? WidthWith_ : WidthWithout_, height());
     if (shown) pcAtomSettings_->setCurrentIndex(0);
     ShowAtomInfo();
@@ -863,7 +888,7 @@ void TformAtomEditor::ShowAtomHelp() {
 }
 
 void TformAtomEditor::ShowAtomInfo() {
-    AtomInfo_->setVisible(isVisible() && mmAtomInfo_->isChecked() && !pnRight_->isVisible());
+    AtomInfo_->setVisible(isVisible() && mmAtomInfo_->isChecked() && !EditorShown());
 }
 
 QTreeWidgetItem* TformAtomEditor::AddNode(QTreeWidgetItem* parentItem, TAtom* atom, int position) {
@@ -909,7 +934,7 @@ TAtom* TformAtomEditor::TreeRoot() {
 void TformAtomEditor::RebuildTree(const std::string& rootText, TAtom*) {
     TAtom* root = TreeRoot();
     if (root == nullptr) {
-        hide();
+        if (isVisible()) close(); // the atom information window goes with it
         return;
     }
     const std::int32_t remembered = ResolveAtomRef(CurrentRef_) != nullptr ? CurrentRef_.ID : 0;
@@ -930,6 +955,10 @@ void TformAtomEditor::RebuildTree(const std::string& rootText, TAtom*) {
     DrawAtomSummary();
 }
 
+// TreeRefresh, and the Edit dialog after its OK or Apply: a rebuild without applying the pages first.
+// The Edit dialog's rebuild skips the apply also when SaveAtomBeforeRefresh is set (which the Refresh
+// menu item follows): the pages still hold the atom as it was before the dialog, and applying them
+// would write back over what its OK wrote.
 void TformAtomEditor::RefreshTree() {
     RebuildTree(ClickCode_, ResolveAtomRef(RootRef_));
 }
@@ -1096,8 +1125,8 @@ void TformAtomEditor::ReadPages() {
             p.Rotations[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = S(CellText(*sgRotations_, row, col));
     p.LockPosition = chkLockPosition_->isChecked();
     p.LockSize = chkLockSize_->isChecked();
-    p.ChannelsIn = TAtomPages::ChannelCountText(S(edChannelsIn_->text()));
-    p.ChannelsOut = TAtomPages::ChannelCountText(S(edChannelsOut_->text()));
+    for (auto [field, count] : {std::pair{edChannelsIn_, &p.ChannelsIn}, std::pair{edChannelsOut_, &p.ChannelsOut}})
+        if (const std::string text = S(field->text()); text != *count) *count = TAtomPages::ChannelCountText(text);
     p.InMin = S(edInMin_->text());
     p.InMax = S(edInMax_->text());
     p.OutMin = S(edOutMin_->text());
@@ -1154,6 +1183,7 @@ void TformAtomEditor::ShowPages() {
         for (int col = 0; col < static_cast<int>(p.Cells[static_cast<std::size_t>(row)].size()); ++col)
             SetCellText(*sgTable_, row, col, Q(p.Cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]));
     ShowIcon();
+    ShowColor();
     for (const TFlagBox& box : kFlagBoxes)
         DrawFlagBox(box.Bit).setChecked((p.DrawFlags >> box.Bit) & 1u);
     chkDontRotateIcon_->setChecked(p.NoIconRotation);
@@ -1173,9 +1203,14 @@ void TformAtomEditor::ShowPages() {
     edInMax_->setText(Q(p.InMax));
     edOutMin_->setText(Q(p.OutMin));
     edOutMax_->setText(Q(p.OutMax));
+    // The category lists show a category again once a channel of this atom is selected.
+    cbChannelsIn_->setCurrentIndex(-1);
+    cbChannelsOut_->setCurrentIndex(-1);
     for (auto [grid, rows] : {std::pair{sgChannelsIn_, &p.Inputs}, std::pair{sgChannelsOut_, &p.Outputs}}) {
         grid->setVisible(!rows->empty());
         grid->setRowCount(std::max(2, static_cast<int>(rows->size()) + 1));
+        SetCellText(*grid, 0, 1, Lang(kTextChannelHeaders), false);
+        SetCellText(*grid, 0, 2, Lang(kTextChannelHeaders + 1), false);
         for (int row = 1; row <= static_cast<int>(rows->size()); ++row) {
             const TEditorChannelRow& channel = (*rows)[static_cast<std::size_t>(row - 1)];
             SetCellText(*grid, row, 0, QString::number(row), false);
@@ -1325,6 +1360,14 @@ void TformAtomEditor::ShowIcon() {
     else
         lbIcon_->setText(icon != nullptr ? Q(icon->Name) : QString());
     lbIcon_->setToolTip(icon != nullptr ? Q(icon->Name) : QString());
+}
+
+// The colour box: a swatch of the colour as edited beside its caption.
+void TformAtomEditor::ShowColor() {
+    QPixmap swatch(btnColor_->iconSize());
+    swatch.fill(QColor::fromRgbF(Pages_.Color.R, Pages_.Color.G, Pages_.Color.B));
+    QPainter(&swatch).drawRect(swatch.rect().adjusted(0, 0, -1, -1));
+    btnColor_->setIcon(swatch);
 }
 
 void TformAtomEditor::Show3DResources() {

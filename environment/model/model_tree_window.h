@@ -30,6 +30,7 @@ class QLineEdit;
 class QMenuBar;
 class QPushButton;
 class QRadioButton;
+class QSplitter;
 class QStatusBar;
 class QTabWidget;
 class QTableWidget;
@@ -88,6 +89,8 @@ public:
     bool FindAtom(const QString& text, bool wholeWord, bool matchCase);
     bool SearchAgain();
     void SetEditorShown(bool shown);
+    // Whether the editor pages are part of the layout, shown or not as the window is.
+    bool EditorShown() const;
     // The Set button of the tree icon: a file, or script whose text names the file.
     void SetTreeIcon();
     // Help on the selected atom: the keyword is its name; without a selection the help index.
@@ -136,6 +139,9 @@ public:
     TGridMenu& TableMenu() { return *TableMenu_; }
     QLineEdit& ChannelsInField() { return *edChannelsIn_; }
     QLineEdit& ChannelsOutField() { return *edChannelsOut_; }
+    QTableWidget& InputChannelGrid() { return *sgChannelsIn_; }
+    QComboBox& InputCategories() { return *cbChannelsIn_; }
+    QComboBox& OutputCategories() { return *cbChannelsOut_; }
     QLineEdit& LayerField() { return *edLayer_; }
     QLineEdit& TreeIconField() { return *edTreeIcon_; }
     QPushButton& LayerButton() { return *btnLayer_; }
@@ -143,6 +149,7 @@ public:
     QLineEdit& FileNameField() { return *edFileName_; }
     QLabel& IconImage() { return *lbIcon_; }
     QPushButton& IconChangeButton() { return *cmdIconChange_; }
+    QPushButton& ColorBox() { return *btnColor_; }
     QTreeWidget& Resources3D() { return *tv3DResources_; }
     QLabel& Preview3D() { return *imgPreview3D_; }
     QPushButton& Add3DButton() { return *cmdAdd3DResource_; }
@@ -208,6 +215,7 @@ private:
     // The tree's image by number; none for 0 and numbers it does not hold.
     QIcon TreeImage(int image) const;
     void ShowIcon();
+    void ShowColor();
     bool DropIcon(QEvent& event);
     void Show3DResources();
     void ShowSounds();
@@ -235,6 +243,7 @@ private:
 
     QTreeWidget* tvAtoms_ = nullptr;
     QStatusBar* sbMain_ = nullptr;
+    QSplitter* splTree_ = nullptr;
     QWidget* pnRight_ = nullptr;
     QTabWidget* pcAtomSettings_ = nullptr;
     QAction* mmAtomEditor_ = nullptr;
@@ -273,6 +282,7 @@ private:
     QLineEdit *edChannelsIn_ = nullptr, *edChannelsOut_ = nullptr;
     QLineEdit *edInMin_ = nullptr, *edInMax_ = nullptr, *edOutMin_ = nullptr, *edOutMax_ = nullptr;
     QTableWidget *sgChannelsIn_ = nullptr, *sgChannelsOut_ = nullptr;
+    QComboBox *cbChannelsIn_ = nullptr, *cbChannelsOut_ = nullptr;
     TScriptEditor* infoEditor_ = nullptr;
     std::unique_ptr<TformAtomInfo> AtomInfo_;
     // The tree's images: 0 and 1 blank, 2 the roots, then the loaded tree icons.

@@ -505,6 +505,19 @@ bool TQ7ScriptEditor::HandleCompletionKey(QKeyEvent* event) {
     }
 }
 
+// The keys of the editor's own menu are the editor's while it has the keyboard: a menu of the
+// window around it that gives the same keys to other commands (the model tree's Find Atom on Ctrl+F)
+// comes after the editor's menu, as a control's own menu comes first. A read-only editor takes no
+// command by key, so there the window's keys (the debugger's) work.
+bool TQ7ScriptEditor::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && !isReadOnly() &&
+        std::ranges::count(OwnKeys_, QKeySequence(static_cast<QKeyEvent*>(event)->keyCombination())) > 0) {
+        event->accept();
+        return true;
+    }
+    return QPlainTextEdit::event(event);
+}
+
 void TQ7ScriptEditor::keyPressEvent(QKeyEvent* event) {
     if (isReadOnly()) {
         // Every key is swallowed but Copy: copying changes nothing, and a read-only editor (the
@@ -806,7 +819,7 @@ bool TQ7ScriptEditor::FindNext(const std::string& search, bool matchCase) {
                                                           matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive));
     SearchStart = found + 1;
     if (found < 0) {
-        Environment().ShowInformation(GetLangText(9713));
+        ReportNotFound();
         return false;
     }
     QTextCursor cursor = textCursor();
@@ -853,13 +866,18 @@ int TQ7ScriptEditor::ReplaceAll(const std::string& search, const std::string& re
         cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
         cursor.insertText(Q(result.Text));
         cursor.endEditBlock();
-        SearchStart = static_cast<int>(
-            Q(text.substr(0, static_cast<std::size_t>(from)) + result.Text.substr(0, static_cast<std::size_t>(result.End)))
-                .size());
     }
     Found = false;
     QApplication::restoreOverrideCursor();
+    // Replace All repeats Find Next until it finds nothing more, and ends as that search ends.
+    ReportNotFound();
     return result.Count;
+}
+
+// Nothing (more) to find: the modeller is told, and the next search starts at the beginning.
+void TQ7ScriptEditor::ReportNotFound() {
+    SearchStart = 0;
+    Environment().ShowInformation(GetLangText(9713));
 }
 
 void TQ7ScriptEditor::ShowFindDialog(bool withReplace) {
@@ -877,8 +895,8 @@ QDialog* TQ7ScriptEditor::MakeFindDialog(bool withReplace) {
     auto* replace = new QLineEdit(Q(ReplaceText_), dialog);
     auto* matchCase = new QCheckBox("Match &case", dialog);
     matchCase->setChecked(MatchCase_);
-    form->addRow(LabelWithTag(QStringLiteral("Find what:"), 11806), find);
-    if (withReplace) form->addRow(LabelWithTag(QStringLiteral("Replace with:"), 11808), replace);
+    form->addRow(LabelWithTag(QStringLiteral("Find &what:"), 11806), find);
+    if (withReplace) form->addRow(LabelWithTag(QStringLiteral("Re&place with:"), 11808), replace);
     form->addRow(matchCase);
     auto* buttons = new QHBoxLayout;
     auto* next = new QPushButton("Find &Next", dialog);
@@ -910,8 +928,16 @@ QDialog* TQ7ScriptEditor::MakeFindDialog(bool withReplace) {
         one->hide();
         all->hide();
     }
+    auto* cancel = new QPushButton("Cancel", dialog);
+    buttons->addWidget(cancel);
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     form->addRow(buttons);
-    NumberTexts({{dialog, withReplace ? 11804 : 11802}, {matchCase, 11810}, {next, 11812}, {one, 11814}, {all, 11816}});
+    NumberTexts({{dialog, withReplace ? 11804 : 11802},
+                 {matchCase, 11810},
+                 {next, 11812},
+                 {one, 11814},
+                 {all, 11816},
+                 {cancel, 10010}});
     SetRowBuddies(*dialog);
     TranslateForm(dialog);
     return dialog;
@@ -965,14 +991,20 @@ std::string TQ7ScriptEditor::SelectedOrAllText() const {
     return selected.isEmpty() ? JoinLines(Lines(), "\r") : S(selected);
 }
 
+namespace {
+
+// The atom the atom editor shows, whose local names the syntax commands resolve; the tree knows its
+// atoms by ID.
+TAtom* AtomOfTheAtomEditor() {
+    return gSimulator != nullptr ? FindAtomByID(gSimulator->Handler.MainRoot, Environment().ModelTree().SelectedAtom())
+                                 : nullptr;
+}
+
+} // namespace
+
 void TQ7ScriptEditor::CheckSyntax() {
     if (gInterpreter == nullptr) return;
-    // Local names resolve against the atom the atom editor shows.
-    // The tree knows its atoms by ID.
-    TAtom* shown = gSimulator != nullptr
-                       ? FindAtomByID(gSimulator->Handler.MainRoot, Environment().ModelTree().SelectedAtom())
-                       : nullptr;
-    const TRestoreOnExit<TAtom*> context(gInterpreter->LocalSyntax.Atom, shown);
+    const TRestoreOnExit<TAtom*> context(gInterpreter->LocalSyntax.Atom, AtomOfTheAtomEditor());
     const bool compiles = CheckScriptSyntax(*gInterpreter, SelectedOrAllText());
     if (compiles)
         Environment().ShowInformation(GetLangText(3904));
@@ -980,9 +1012,15 @@ void TQ7ScriptEditor::CheckSyntax() {
         Environment().ShowError(GetLangText(3905));
 }
 
+// The tree of the same text that F10 checks, read with the same local names.
 void TQ7ScriptEditor::ShowSyntaxTree() {
     if (gInterpreter == nullptr) return;
-    Environment().ShowSyntaxTrees(BuildSyntaxTrees(*gInterpreter, SelectedOrAllText()));
+    std::vector<TSyntaxTreeItem> trees;
+    {
+        const TRestoreOnExit<TAtom*> context(gInterpreter->LocalSyntax.Atom, AtomOfTheAtomEditor());
+        trees = BuildSyntaxTrees(*gInterpreter, SelectedOrAllText());
+    }
+    Environment().ShowSyntaxTrees(trees);
 }
 
 void TQ7ScriptEditor::HelpOnWord() {
@@ -1025,7 +1063,10 @@ void TQ7ScriptEditor::OverviewCommand(int command) {
 
 QAction* TQ7ScriptEditor::AddMenuItem(const QString& caption, const QString& shortcut, std::function<void()> action) {
     QAction* item = Menu_->addAction(caption);
-    if (!shortcut.isEmpty()) item->setShortcut(QKeySequence(shortcut));
+    if (!shortcut.isEmpty()) {
+        item->setShortcut(QKeySequence(shortcut));
+        OwnKeys_.push_back(item->shortcut());
+    }
     item->setShortcutContext(Qt::WidgetShortcut);
     connect(item, &QAction::triggered, this, [action = std::move(action)] { action(); });
     return item;

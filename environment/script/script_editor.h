@@ -4,6 +4,7 @@
 // of its context menu; and TScriptEditor, the panel that hosts one editor above a status bar.
 // Every window that edits script code uses the panel.
 
+#include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -104,7 +105,7 @@ public:
     // Find and replace: StartSearch puts the caret at the start; FindNext selects the next match
     // (false, with the message shown, when there is none); Replace writes the replacement over the
     // match at the selection start, or finds the next match when none stands there; ReplaceAll
-    // gives the number replaced.
+    // gives the number replaced and, as Find Next finding nothing more, says so.
     void StartSearch();
     bool FindNext(const std::string& search, bool matchCase);
     void Replace(const std::string& search, const std::string& replacement, bool matchCase);
@@ -139,6 +140,7 @@ public:
     QMenu* ContextMenu() const { return Menu_; }
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -146,6 +148,7 @@ protected:
 
 private:
     bool HandleCompletionKey(QKeyEvent* event);
+    void ReportNotFound();
     bool HandleBackspace(QKeyEvent* event);
     void BlockIndent(bool unindent);
     void AutoIndent(QKeyEvent* event);
@@ -172,6 +175,7 @@ private:
     TformCodeCompletion* Completion_;
     QTimer Timer_;
     QMenu* Menu_ = nullptr;
+    std::vector<QKeySequence> OwnKeys_; // the shortcuts of the editor's own menu items
     QLabel* PositionLabel_ = nullptr;
     QLabel* ModeLabel_ = nullptr;
     std::string LineLabel_, ColumnLabel_;

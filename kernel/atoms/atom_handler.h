@@ -81,6 +81,8 @@ public:
     // Rows by Cols data cells, each count rounded; 0 in either removes the table. A negative count or
     // more cells than the option Table Cells allows is reported and leaves the table as it was.
     bool SetTableSize(TAtom& atom, long double rows, long double cols);
+    // Whether a table of Rows by Cols data cells is allowed; one that is not is reported (text 3782).
+    static bool TableSizeFits(long double rows, long double cols);
     // Table exists and the cell lies inside it.
     static bool CellInRange(const TMatrix* table, std::int32_t row, std::int32_t col);
     // Writes Text, or Number in its shortest form when Text is empty; false, with nothing written,

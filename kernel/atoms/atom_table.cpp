@@ -29,11 +29,9 @@ std::int32_t AddAtomModel3D(TAtom& atom, std::int32_t modelId) {
     return AddResourceRef(atom.EditRare().Models3D, modelId) + 1;
 }
 
-namespace {
-
 // A table holds at most the cells of the setting "Table Cells", headers included: a mistyped or
 // negative size is refused with text 3782 rather than run the program out of memory.
-bool TableSizeFits(long double rows, long double cols) {
+bool TAtomHandler::TableSizeFits(long double rows, long double cols) {
     const long double limit = gPreferences.TableCells;
     if (!(rows >= 0 && cols >= 0 && rows <= limit && cols <= limit && (rows + 1) * (cols + 1) <= limit)) {
         AddTraceLine(LangTextWith(kTextTableSizeRefused, {FormatShortest(rows), FormatShortest(cols),
@@ -43,8 +41,6 @@ bool TableSizeFits(long double rows, long double cols) {
     }
     return true;
 }
-
-} // namespace
 
 bool TAtomHandler::SetTableSize(TAtom& atom, long double rowCount, long double colCount) {
     NoteModelChange();

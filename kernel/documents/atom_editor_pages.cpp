@@ -1,6 +1,7 @@
 #include "kernel/documents/atom_editor_pages.h"
 
 #include <algorithm>
+#include <limits>
 #include <numbers>
 
 #include "kernel/base/general_routines.h"
@@ -35,9 +36,13 @@ bool WholeNumber(const std::string& text, long long& value) {
     return true;
 }
 
+// A channel count or range as the atom holds it: a whole number, held to 0 .. 65535; 0 for any other
+// text. Only a count typed into its field is kept to 0 .. 255 (ChannelCountText): a script may give
+// an atom more channels or a wider range, and pages that show them must write them back unchanged.
 std::uint16_t ChannelNumber(const std::string& text) {
     long long value = 0;
-    return WholeNumber(text, value) && value >= 0 && value <= kMaxChannels ? static_cast<std::uint16_t>(value) : 0;
+    if (!WholeNumber(text, value)) return 0;
+    return static_cast<std::uint16_t>(std::clamp<long long>(value, 0, std::numeric_limits<std::uint16_t>::max()));
 }
 
 void LoadAttributes(const TAtom& atom, TAtomPages& pages) {
@@ -118,6 +123,9 @@ void LoadSpatial(const TAtom& atom, double time, TAtomPages& pages) {
 void LoadSlots(const TAtom& atom, TAtomPages& pages) {
     for (int slot = 1; slot <= kEditorSlotCount; ++slot) {
         TEditorSlot& edited = pages.Slots[static_cast<std::size_t>(slot - 1)];
+        // The modified mark goes with the atom it was set for: kept for the window's life, it would
+        // compile the same slot of every atom shown later, reporting compile errors and changing
+        // the model for atoms the modeller never edited.
         edited = TEditorSlot{};
         edited.Lines = atom.Trigger(slot).Text;
         if (slot != kOnInitSlot) edited.HasInherited = InheritedCode(atom, slot, edited.InheritedText);
@@ -208,6 +216,7 @@ bool TAtomPages::SetTableSize(const std::string& rowsText, const std::string& co
         Edited.clear();
         return true;
     }
+    if (!TAtomHandler::TableSizeFits(static_cast<long double>(rows), static_cast<long double>(cols))) return false;
     const bool hadCells = TableRows > 0 && TableCols > 0;
     Cells.resize(static_cast<std::size_t>(rows + 1));
     for (std::vector<std::string>& row : Cells)

@@ -98,11 +98,12 @@ struct TAtomPages {
     // Sets a table cell as typed, marking it edited.
     void EditCell(int row, int col, const std::string& text);
     // The table page's size fields: both whole numbers and not 0 size the grid (emptied when the table
-    // had no cells before); 0 in either removes the table. False, changing nothing, for other texts.
+    // had no cells before); 0 in either removes the table. False, changing nothing, for other texts
+    // and for a size beyond the option Table Cells (reported).
     bool SetTableSize(const std::string& rows, const std::string& cols);
     // The attribute count field: rows added with value "0", rows beyond Count dropped.
     void SetAttributeCount(int count);
-    // The channel count fields accept 0..255; anything else becomes "0".
+    // A channel count typed into its field is 0..255; anything else becomes "0".
     static std::string ChannelCountText(const std::string& text);
 
     bool operator==(const TAtomPages&) const = default;

@@ -138,7 +138,6 @@ TReplaceResult ReplaceAllText(std::string text, const std::string& search, const
         from = found + static_cast<int>(replacement.size());
         ++result.Count;
     }
-    result.End = from;
     result.Text = std::move(text);
     return result;
 }

@@ -55,7 +55,6 @@ int SearchText(std::string_view text, std::string_view search, int from, bool ma
 struct TReplaceResult {
     std::string Text;
     int Count = 0;
-    int End = 0; // in Text, just after the last replacement; 0 when there was none
 };
 TReplaceResult ReplaceAllText(std::string text, const std::string& search, const std::string& replacement,
                               bool matchCase);

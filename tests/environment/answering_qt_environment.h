@@ -2,7 +2,7 @@
 // The Qt environment with its boxes answered without showing anything: information and message
 // boxes and the questions of confirmation boxes are noted, questions get Answer and OK/Cancel
 // confirmations Confirmed; the open dialog gives Chosen,
-// the save dialog notes the name it was offered and gives ChosenToSave.
+// the save dialog notes the name it was offered and gives ChosenToSave; syntax trees are kept, not shown.
 
 #include <string>
 #include <vector>
@@ -38,6 +38,8 @@ public:
         return true;
     }
 
+    void ShowSyntaxTrees(const std::vector<TSyntaxTreeItem>& trees) override { Trees = trees; }
+
     std::string ExecuteOpenDialog(const std::string& fileName, const std::string& filter, bool,
                                   bool picture) override {
         OpenDialogs.push_back({fileName, filter, picture});
@@ -58,6 +60,7 @@ public:
     std::vector<std::string> SaveDialogs;
     std::string ChosenToSave;
     std::vector<std::string> Shown, Confirmations;
+    std::vector<TSyntaxTreeItem> Trees;
     TAnswer Answer = TAnswer::Yes;
     bool Confirmed = true;
     std::string Typed;

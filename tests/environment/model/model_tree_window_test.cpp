@@ -48,6 +48,7 @@
 #include "kernel/atoms/atom.h"
 #include "kernel/atoms/atom_channels.h"
 #include "kernel/atoms/atom_handles.h"
+#include "platform/qt_text.h"
 #include "tests/environment/answering_qt_environment.h"
 #include "tests/environment/window_script_fixture.h"
 #include "tests/kernel/files/wave_builder.h"
@@ -205,7 +206,7 @@ TEST_F(ModelTreeWindowTest, TheLayerButtonChoosesInAModalLayersDialogOfItsOwn) {
     EXPECT_EQ(Editor().LayerField().text(), "ID: " + QString::number(layer) + " Upstairs");
 }
 
-// F10 resolves the local names of the atom the tree shows, which the tree knows by its ID.
+// F10 and F12 resolve the local names of the atom the tree shows, which the tree knows by its ID.
 TEST_F(ModelTreeWindowTest, SyntaxCheckKnowsTheLocalNamesOfTheAtomTheTreeShows) {
     // A handle held outside the tree moves the next handle on, so that the probe's handle and ID differ.
     struct TSpareHandle {
@@ -224,6 +225,9 @@ TEST_F(ModelTreeWindowTest, SyntaxCheckKnowsTheLocalNamesOfTheAtomTheTreeShows) 
     panel.Editor().CheckSyntax();
     ASSERT_FALSE(Answering->Shown.empty());
     EXPECT_EQ(Answering->Shown.back(), GetLangText(3904));
+    panel.Editor().ShowSyntaxTree();
+    ASSERT_EQ(Answering->Trees.size(), 1u);
+    EXPECT_NE(Answering->Trees[0].Text, GetLangText(5108)) << "the statement compiles";
 }
 
 TEST_F(ModelTreeWindowTest, AttributeColumnsKeepTheirWidthsAndTheValueTakesTheRest) {
@@ -284,6 +288,105 @@ TEST_F(ModelTreeWindowTest, EditsAreAppliedWhenTheSelectionMovesOn) {
     // Back on the atom, the pages show what was applied.
     ASSERT_TRUE(Editor().SelectAtomNode(Queue));
     EXPECT_EQ(editor.AttributeGrid().item(1, 2)->text(), "=10 * 2");
+}
+
+// Channels that a script gave beyond what the count fields take when typed stay with the atom
+// when the modeller merely browses through it.
+TEST_F(ModelTreeWindowTest, BrowsingKeepsMoreChannelsThanCanBeTyped) {
+    SetChannelCount(*Queue, 300, 1);
+    SetChannelRanges(*Queue, 0, 1000, 0, 1);
+    ShowModelTree();
+    ASSERT_TRUE(Editor().SelectAtomNode(Queue));
+    EXPECT_EQ(Editor().ChannelsInField().text(), "300");
+    ASSERT_TRUE(Editor().SelectAtomNode(Server));
+    EXPECT_EQ(Queue->InputChannels, 300);
+    EXPECT_EQ(Queue->MaxInputs, 1000);
+}
+
+// The colour box of the 2D page shows the colour of the atom shown.
+TEST_F(ModelTreeWindowTest, TheColourBoxShowsTheAtomsColour) {
+    Queue->Color = {1, 0, 0};
+    Server->Color = {0, 0, 1};
+    ShowModelTree();
+    for (const auto& [atom, colour] : {std::pair{Queue, QColor(Qt::red)}, std::pair{Server, QColor(Qt::blue)}}) {
+        ASSERT_TRUE(Editor().SelectAtomNode(atom));
+        const QIcon swatch = Editor().ColorBox().icon();
+        ASSERT_FALSE(swatch.isNull()) << atom->Name;
+        const QImage shown = swatch.pixmap(Editor().ColorBox().iconSize()).toImage();
+        EXPECT_EQ(shown.pixelColor(shown.rect().center()), colour) << atom->Name;
+    }
+}
+
+// The status bar lies under the tree, inside the window: it offers no size grip there. The splitter
+// between the tree and the editor is 4 pixels wide; without the editor the tree takes the width.
+TEST_F(ModelTreeWindowTest, TheTreesStatusBarHasNoGripAndTheSplitterIsFourPixels) {
+    ShowModelTree();
+    QApplication::processEvents();
+    EXPECT_FALSE(Editor().StatusBar().isSizeGripEnabled());
+    const QWidget& left = *Editor().Tree().parentWidget();
+    const QWidget& right = *Editor().PageControl().parentWidget();
+    EXPECT_EQ(right.mapTo(&Editor(), QPoint()).x() - left.mapTo(&Editor(), QPoint(left.width(), 0)).x(), 4);
+    Editor().SetEditorShown(false);
+    QApplication::processEvents();
+    EXPECT_EQ(left.width(), Editor().width());
+}
+
+// A channel grid names its columns in its first row, as the other grids of the editor do, right
+// above channel 1.
+TEST_F(ModelTreeWindowTest, TheChannelGridsNameTheirColumnsAboveTheFirstChannel) {
+    SetChannelCount(*Queue, 2, 0);
+    ShowModelTree();
+    ASSERT_TRUE(Editor().SelectAtomNode(Queue));
+    QTableWidget& grid = Editor().InputChannelGrid();
+    EXPECT_FALSE(grid.horizontalHeader()->isVisible());
+    EXPECT_EQ(grid.item(0, 1)->text(), Lang(1694));
+    EXPECT_EQ(grid.item(0, 2)->text(), Lang(1695));
+    EXPECT_EQ(grid.item(1, 0)->text(), "1");
+}
+
+// Selecting a channel shows its category in the list below its grid; another atom shown starts
+// with the lists cleared.
+TEST_F(ModelTreeWindowTest, TheCategoryListsAreClearedForEachAtomShown) {
+    SetChannelCount(*Queue, 1, 1);
+    Queue->Channels[0].InStyle = 3; // Money
+    ShowModelTree();
+    ASSERT_TRUE(Editor().SelectAtomNode(Queue));
+    Editor().InputChannelGrid().cellClicked(1, 1);
+    EXPECT_EQ(Editor().InputCategories().currentText(), "Money");
+    ASSERT_TRUE(Editor().SelectAtomNode(Server));
+    EXPECT_EQ(Editor().InputCategories().currentIndex(), -1);
+    EXPECT_EQ(Editor().OutputCategories().currentIndex(), -1);
+}
+
+// A tree whose root is gone closes at its next rebuild, and the atom information window with it.
+TEST_F(ModelTreeWindowTest, ATreeWhoseRootIsGoneClosesWithItsInformationWindow) {
+    Run("DisplayTreeView(" + Ref(Queue) + ", [Queue], [], 0, 1)");
+    ASSERT_TRUE(Editor().isVisible());
+    ASSERT_TRUE(Editor().AtomInfo().isVisible());
+    Run("DestroyAtom(" + Ref(Queue) + ")");
+    Run("TreeRefresh");
+    EXPECT_FALSE(Editor().isVisible());
+    EXPECT_FALSE(Editor().AtomInfo().isVisible());
+}
+
+// The window is 190 pixels wide with the tree alone and 745 with the editor; F9 keeps the width the
+// modeller gave the layout it leaves for the next time that layout is shown.
+TEST_F(ModelTreeWindowTest, EachLayoutHasItsOwnWidth) {
+    Run("DisplayTreeView(Model, [Tree], [], 0)");
+    EXPECT_EQ(Editor().width(), 190);
+    Editor().SetEditorShown(true);
+    EXPECT_EQ(Editor().width(), 745);
+    Editor().resize(700, Editor().height());
+    Editor().SetEditorShown(false);
+    EXPECT_EQ(Editor().width(), 190);
+    Editor().SetEditorShown(true);
+    EXPECT_EQ(Editor().width(), 700);
+    // Closed and asked for again with the editor, the window keeps the layouts' widths.
+    Editor().close();
+    Run("DisplayTreeView(Model, [Tree], [], 1)");
+    EXPECT_EQ(Editor().width(), 700);
+    Editor().SetEditorShown(false);
+    EXPECT_EQ(Editor().width(), 190);
 }
 
 // F9 hides the editor pages; what was typed in them is applied all the same when the selection
@@ -377,6 +480,29 @@ TEST_F(ModelTreeWindowTest, WithoutSavingOnChangeOnlyApplyKeepsTheEdits) {
     EXPECT_EQ(Run("MouseX"), corner.x()) << "Apply leaves the mouse position at the window's corner";
     EXPECT_EQ(Run("MouseY"), corner.y());
     Run("DontSaveAtomOnChange(0)");
+}
+
+// With SaveAtomBeforeRefresh set, the Refresh menu item applies the pages first; the rebuild the
+// Edit dialog and TreeRefresh ask for does not, so that what the dialog wrote into the atom stays.
+TEST_F(ModelTreeWindowTest, OnlyTheRefreshMenuItemAppliesBeforeItRebuilds) {
+    Run("SaveAtomBeforeRefresh(1)");
+    ShowModelTree();
+    QAction* refresh = nullptr;
+    for (QAction* action : Editor().findChildren<QAction*>())
+        if (action->shortcut() == QKeySequence(Qt::Key_F5)) refresh = action;
+    ASSERT_NE(refresh, nullptr);
+    const struct {
+        bool Menu;
+        const char* Name;
+    } cases[] = {{true, "Typed"}, {false, "Written"}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Editor().SelectAtomNode(Queue));
+        Editor().NameField().setText("Typed");
+        Run("Set(Name(" + Ref(Queue) + "), [Written])");
+        c.Menu ? refresh->trigger() : Editor().RefreshTree();
+        EXPECT_EQ(Queue->Name, c.Name) << c.Menu;
+    }
+    Run("SaveAtomBeforeRefresh(0)");
 }
 
 // Copy and paste make the atoms anew, as CreateAtom does: the pasted atoms have their channels but
@@ -523,6 +649,23 @@ TEST_F(ModelTreeWindowTest, DoubleClickingATriggerRowOffersItsInheritedCode) {
         EXPECT_EQ(Answering->Shown, std::vector<std::string>{GetLangText(c.Text)}) << c.Row << "," << c.Col;
     }
     EXPECT_EQ(Editor().CodeEditor().PlainText(), "Trace([x])") << "the inherited code taken over";
+}
+
+// A trigger row chosen with the keys, as one clicked, shows its code in the code editor.
+TEST_F(ModelTreeWindowTest, TheArrowKeysInTheEventGridChooseTheTrigger) {
+    Queue->EditTrigger(9).Text = "user code";   // OnUser
+    Queue->EditTrigger(10).Text = "ready code"; // OnOCReady
+    ShowModelTree();
+    ASSERT_TRUE(Editor().SelectAtomNode(Queue));
+    QTableWidget& grid = Editor().EventGrid();
+    Editor().PageControl().setCurrentWidget(grid.parentWidget());
+    QApplication::setActiveWindow(&Editor());
+    grid.setFocus();
+    grid.setCurrentCell(9, 0);
+    EXPECT_EQ(Editor().CodeEditor().PlainText(), "user code");
+    QTest::keyClick(&grid, Qt::Key_Down);
+    EXPECT_EQ(Editor().Pages().CurrentSlot, 10);
+    EXPECT_EQ(Editor().CodeEditor().PlainText(), "ready code");
 }
 
 // Selecting a node with the keys leaves the keys with the tree, also while a page with the code

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
@@ -294,12 +295,17 @@ TEST_F(ScriptEditorTest, ReplaceAllAndFind) {
         Editor().ReplaceAll(c.search, c.replacement, false);
         EXPECT_EQ(Text(), c.result);
     }
-    // The next search starts right after the last replacement.
+    // Replace All ends as Find Next ends when nothing more is found: it says so, and the next search
+    // starts at the beginning.
+    std::vector<std::string> messages;
+    const TraceSink fixtureSink = SetTraceSink([&messages](const std::string& text, bool) { messages.push_back(text); });
     Editor().SetScriptText("a x a y");
     Editor().StartSearch();
     Editor().ReplaceAll("a", "b", false);
-    EXPECT_FALSE(Editor().FindNext("b", false));
-    EXPECT_TRUE(Editor().FindNext("y", false));
+    SetTraceSink(fixtureSink);
+    EXPECT_EQ(messages, std::vector<std::string>{GetLangText(9713)});
+    EXPECT_TRUE(Editor().FindNext("b", false));
+    EXPECT_EQ(Editor().textCursor().selectionStart(), 0);
     // Characters beyond ASCII are found as themselves, and Replace All goes on after such a find.
     Editor().SetScriptText("f\u00e4r f\u00fcr f\u00fcr");
     Editor().StartSearch();
@@ -365,6 +371,32 @@ TEST_F(ScriptEditorTest, ReplaceWritesOverMatchesOnly) {
     dialog.Press(kFindNext);
     EXPECT_FALSE(Editor().textCursor().hasSelection());
     EXPECT_EQ(QApplication::clipboard()->text(), "clip");
+}
+
+// The Find and Replace dialogs: each label's access key leads to its field, no two access keys are
+// alike, and Cancel closes the dialog.
+TEST_F(ScriptEditorTest, TheFindDialogsLeadToTheirFieldsAndCancel) {
+    for (const bool withReplace : {false, true}) {
+        const std::unique_ptr<QDialog> dialog(Editor().MakeFindDialog(withReplace));
+        dialog->show();
+        QStringList keys;
+        for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (!label->isVisible()) continue;
+            EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+            EXPECT_FALSE(QKeySequence::mnemonic(label->text()).isEmpty()) << label->text().toStdString();
+            keys << QKeySequence::mnemonic(label->text()).toString();
+        }
+        for (const QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+            if (button->isVisible() && button->text() != Lang(10010))
+                keys << QKeySequence::mnemonic(button->text()).toString();
+        EXPECT_EQ(keys.removeDuplicates(), 0) << keys.join(' ').toStdString();
+        QPushButton* cancel = nullptr;
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->text() == Lang(10010)) cancel = button;
+        ASSERT_NE(cancel, nullptr) << withReplace;
+        cancel->click();
+        EXPECT_FALSE(dialog->isVisible()) << withReplace;
+    }
 }
 
 // A read-only editor takes no key that would change its text; Copy still copies the selection.
@@ -615,6 +647,45 @@ TEST_F(ScriptEditorTest, SyntaxCheckReportsItsVerdict) {
     const std::vector<std::string> errors = TakeErrors();
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.back(), GetLangText(3905));
+}
+
+// The keys of the editor's own menu are the editor's while it has the keyboard, also where the
+// window that holds it gives the same keys to commands of its own (the model tree's Find Atom on
+// Ctrl+F, its Search Again on F3); other keys, and every key of a read-only editor, reach the window.
+TEST_F(ScriptEditorTest, TheEditorsOwnKeysComeBeforeTheWindowsShortcuts) {
+    QWidget window;
+    auto* hosted = new TScriptEditor(&window);
+    (new QVBoxLayout(&window))->addWidget(hosted);
+    TQ7ScriptEditor& editor = hosted->Editor();
+    const struct {
+        QKeyCombination Key;
+        bool ReadOnly;
+        bool Editors;
+    } cases[] = {
+        {Qt::CTRL | Qt::Key_F, false, true}, {Qt::CTRL | Qt::Key_H, false, true},
+        {Qt::CTRL | Qt::Key_O, false, true}, {QKeyCombination(Qt::Key_F3), false, true},
+        {QKeyCombination(Qt::Key_F10), false, true}, {QKeyCombination(Qt::Key_F5), false, false},
+        {QKeyCombination(Qt::Key_F10), true, false},
+    };
+    for (const auto& c : cases) {
+        const QString name = QKeySequence(c.Key).toString() + (c.ReadOnly ? " read-only" : "");
+        QAction command(&window);
+        command.setShortcut(c.Key);
+        window.addAction(&command);
+        int windowRan = 0;
+        QObject::connect(&command, &QAction::triggered, [&windowRan] { ++windowRan; });
+        editor.setReadOnly(c.ReadOnly);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        editor.setFocus();
+        QTest::keyClick(&editor, c.Key.key(), c.Key.keyboardModifiers());
+        EXPECT_EQ(windowRan, c.Editors ? 0 : 1) << name.toStdString();
+        window.removeAction(&command);
+        for (QDialog* dialog : editor.findChildren<QDialog*>())
+            delete dialog;
+        TakeErrors();
+    }
+    delete &ScriptOverview();
 }
 
 TEST_F(ScriptEditorTest, CtrlDeleteRemovesTheRestOfTheWord) {

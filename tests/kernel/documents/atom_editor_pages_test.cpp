@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kernel/atoms/atom_channels.h"
+#include "kernel/base/lang_texts.h"
 #include "kernel/atoms/matrix.h"
 #include "kernel/atoms/model_changes.h"
 #include "tests/builtins/model_tree_fixture.h"
@@ -102,6 +103,23 @@ TEST_F(AtomEditorPagesTest, BrowsingKeepsTableTextsAndOnlyEditedCellsAreWritten)
     EXPECT_FALSE(pages.SetTableSize("x", "2"));
 }
 
+// The Table page's size fields hold a table to the cells the option Table Cells allows, as a script's
+// SetTable is held: a larger size typed is refused with its message and the page keeps its table.
+TEST_F(AtomEditorPagesTest, ATableSizeBeyondTheTableCellsIsRefused) {
+    TAtomPages pages = Load(Sink);
+    ASSERT_TRUE(pages.SetTableSize("2", "3"));
+    TakeErrors();
+    for (const auto& [rows, cols] : {std::pair{"100000", "100000"}, std::pair{"16777216", "1"}}) {
+        EXPECT_FALSE(pages.SetTableSize(rows, cols)) << rows << " x " << cols;
+        EXPECT_EQ(pages.TableRows, 2);
+        EXPECT_EQ(pages.TableCols, 3);
+        EXPECT_EQ(pages.Cells.size(), 3u);
+        const std::vector<std::string> errors = TakeErrors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].rfind(LangTextWith(3782, {rows, cols, "16777216"}), 0), 0u) << errors[0];
+    }
+}
+
 TEST_F(AtomEditorPagesTest, AModifiedMarkBelongsToItsAtom) {
     interpreter.CompileExpression("1", P2, P2->EditTrigger(9));
     TAtomPages pages = Load(P1);
@@ -158,6 +176,30 @@ TEST_F(AtomEditorPagesTest, SpatialAndChannelPagesRoundTrip) {
     const TAtomPages shown = Load(Sink);
     EXPECT_EQ(shown.Dimensions[0], (std::array<std::string, 3>{"1", "2", "3"}));
     EXPECT_EQ(shown.Rotations[0][0], "90");
+}
+
+// A script may give an atom more channels, and wider ranges, than the count fields take when typed
+// (0 to 255): pages that show them write them back unchanged, links and all. The range fields take
+// any whole number a range holds.
+TEST_F(AtomEditorPagesTest, ChannelCountsAndRangesBeyondWhatIsTypedSurviveAnApply) {
+    SetChannelCount(*Source, 0, 1);
+    SetChannelCount(*Sink, 300, 1);
+    ConnectChannels(Source, 1, Sink, 300);
+    SetChannelRanges(*Sink, 0, 1000, 0, 1);
+    TAtomPages pages = Load(Sink);
+    Apply(Sink, pages);
+    EXPECT_EQ(Sink->InputChannels, 300);
+    EXPECT_EQ(InputAtom(Sink, 300), Source);
+    EXPECT_EQ(Sink->MaxInputs, 1000);
+    const struct {
+        const char* Typed;
+        int Max;
+    } ranges[] = {{"700", 700}, {"70000", 65535}, {"x", 300}, {"-4", 300}};
+    for (const auto& c : ranges) {
+        pages.InMax = c.Typed;
+        Apply(Sink, pages);
+        EXPECT_EQ(Sink->MaxInputs, c.Max) << c.Typed << " (never below the count)";
+    }
 }
 
 // Browsing applies the pages of every atom left: only pages that differ from the atom change the

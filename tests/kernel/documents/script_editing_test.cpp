@@ -79,18 +79,16 @@ TEST(ScriptEditing, ReplaceAll) {
         const char* replacement;
         const char* result;
         int count;
-        int end; // just after the last replacement
     } cases[] = {
-        {"aa", "a", "b", "bb", 2, 2},
-        {"a a", "a", "aa", "aa aa", 2, 5}, // the replacement is not searched again
-        {"Abc abc z", "ABC", "x", "x x z", 2, 3},
-        {"abc", "z", "y", "abc", 0, 0},
+        {"aa", "a", "b", "bb", 2},
+        {"a a", "a", "aa", "aa aa", 2}, // the replacement is not searched again
+        {"Abc abc z", "ABC", "x", "x x z", 2},
+        {"abc", "z", "y", "abc", 0},
     };
     for (const auto& c : cases) {
         const TReplaceResult result = ReplaceAllText(c.text, c.search, c.replacement, false);
         EXPECT_EQ(result.Text, c.result) << c.text;
         EXPECT_EQ(result.Count, c.count) << c.text;
-        EXPECT_EQ(result.End, c.end) << c.text;
     }
 }
 
