@@ -160,8 +160,9 @@ TEST_F(GLModelTest, EqualMaterialsAreSharedAndTransparentMeshesLeaveTheList) {
 // texture that copies it.
 TEST_F(GLModelTest, ShapesAfterAMaterialOfSeveralValuesTakeItsFirst) {
     glVRML model;
-    Load(model, "f.wrl", kV1 + "Material { diffuseColor [ 1 0 0, 0 1 0, 0 0 1 ] }\nCube { }\n"
-                               "Texture2 { image 1 1 3 0xFFFFFF }\nSphere { }\n");
+    Load(model, "f.wrl",
+         kV1 + "Material { diffuseColor [ 1 0 0, 0 1 0, 0 0 1 ] }\nCube { }\n"
+               "Texture2 { image 1 1 3 0xFFFFFF }\nSphere { }\n");
     ASSERT_EQ(model.Meshes.size(), 2u);
     for (const TMesh* mesh : model.Meshes) {
         const Vector3f diffuse = mesh->Materials[0]->Diffuse();
