@@ -181,9 +181,15 @@ void TMeshPass::ShapeHints(const TVRMLNode& node) {
     State().ShapeType = shape == Code(1) ? 0 : shape == Code(2) ? 1 : shape;
 }
 
+// Every material of the node is registered; the first becomes current. What binds no material per
+// part or vertex (overall and default bindings, primitive shapes) takes that first one, as VRML 1.0
+// binds a Material of several values overall, and as the display list applies the node.
 void TMeshPass::Material(TVRMLNode& node) {
     const std::int32_t count = node.GetMaterialCount();
-    for (std::int32_t i = 0; i < count; ++i) State().CurrentMaterial = Model_.RegisterMaterial(node, node.GetMaterial(i), i);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const int entry = Model_.RegisterMaterial(node, node.GetMaterial(i), i);
+        if (i == 0) State().CurrentMaterial = entry;
+    }
 }
 
 std::uint8_t WrapMode(std::int32_t code) {

@@ -156,6 +156,21 @@ TEST_F(GLModelTest, EqualMaterialsAreSharedAndTransparentMeshesLeaveTheList) {
     EXPECT_NE(model.DisplayList(), 0u);
 }
 
+// A shape that binds no material per part takes a Material node's first material, also through a
+// texture that copies it.
+TEST_F(GLModelTest, ShapesAfterAMaterialOfSeveralValuesTakeItsFirst) {
+    glVRML model;
+    Load(model, "f.wrl",
+         kV1 + "Material { diffuseColor [ 1 0 0, 0 1 0, 0 0 1 ] }\nCube { }\n"
+               "Texture2 { image 1 1 3 0xFFFFFF }\nSphere { }\n");
+    ASSERT_EQ(model.Meshes.size(), 2u);
+    for (const TMesh* mesh : model.Meshes) {
+        const Vector3f diffuse = mesh->Materials[0]->Diffuse();
+        EXPECT_EQ((std::array<float, 3>{diffuse.X, diffuse.Y, diffuse.Z}), (std::array<float, 3>{1, 0, 0}))
+            << mesh->Name;
+    }
+}
+
 // Each material of a Material node is found by its index, also where its colours equal another
 // index's: the third face is green, and a later node whose only colour is that green is found too.
 TEST_F(GLModelTest, EveryMaterialOfANodeIsFoundAlsoWhereItsColoursRepeat) {
@@ -564,8 +579,9 @@ TEST_F(GLModelPicture, EveryFaceShowsTheMaterialItsBindingNames) {
         std::array<std::array<int, 3>, 3> Faces;
     };
     const TCase cases[] = {
-        // The material made current last: the Material node's last one.
-        {"OVERALL", "-1", three, {kBlue, kBlue, kBlue}},
+        // Bound overall (also by default), every face takes the Material node's first material.
+        {"DEFAULT", "-1", three, {kRed, kRed, kRed}},
+        {"OVERALL", "-1", three, {kRed, kRed, kRed}},
         {"PER_PART", "-1", three, {kRed, kGreen, kBlue}},
         {"PER_PART_INDEXED", "2, 0, 1", three, {kBlue, kRed, kGreen}},
         {"PER_FACE", "-1", three, {kRed, kGreen, kBlue}},

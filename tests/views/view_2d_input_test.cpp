@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include "kernel/base/lang_texts.h"
 #include "kernel/script/builtin_support.h"
@@ -620,6 +621,42 @@ TEST_F(GL2DInputTest, StatusBarShowsTheMouseAndTheCurrentAtom) {
     Press({30, 30});
     Release({30, 30});
     EXPECT_EQ(Engine->StatusTexts()[2], "a at 2.00");
+}
+
+// A double click and a drop are mouse events as the others: the status bar shows what their code
+// made of the current atom at once, not at the next move of the mouse.
+TEST_F(GL2DInputTest, StatusBarShowsWhatADoubleClickOrADropMadeOfTheAtom) {
+    BindAtomVariable(interpreter, "aAtom", A);
+    Info.ShowStatusBar = true;
+    Info.StatusBarLayout = "%an at %ax";
+    Info.EventCodes = {"SetLoc(6, 2, 0, aAtom)", "SetLoc(5, 2, 0, aAtom)", "", "", "", ""};
+    const struct {
+        const char* Event;
+        std::function<void()> Send;
+        const char* Status;
+    } cases[] = {
+        {"double click",
+         [this] {
+             Mouse(QEvent::MouseButtonDblClick, {30, 30}, Qt::LeftButton, Qt::LeftButton);
+             Release({30, 30});
+         },
+         "a at 5.00"},
+        {"drop",
+         [this] {
+             std::unique_ptr<QMimeData> data(MakeDragData(kDragAtom, AtomHandle(B)));
+             QDropEvent drop({123, 77}, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+             Send(drop);
+         },
+         "a at 6.00"},
+    };
+    OpenView();
+    for (const auto& c : cases) {
+        TAtomHandler::SetLocation(*A, 2, 2, 0, 0);
+        Click({30, 30});
+        ASSERT_EQ(Engine->StatusTexts(), std::vector<std::string>{"a at 2.00"}) << c.Event;
+        c.Send();
+        EXPECT_EQ(Engine->StatusTexts(), std::vector<std::string>{c.Status}) << c.Event;
+    }
 }
 
 } // namespace

@@ -49,6 +49,8 @@ TMetaFilePicture ReadMetaFilePicture(const std::string& fileName, const std::fun
     report(0.1f);
     const QByteArray bytes = file.readAll();
     report(0.5f);
+    // A picture of no width or height (an empty frame, or 0 units per inch) is refused with its
+    // own message: its aspect ratio, and so the size it is rendered at, would be a division by 0.
     auto emf = [&] {
         try {
             return TMetaFilePicture::FromEmf(bytes);

@@ -356,6 +356,7 @@ void T2DViewEngine::DoubleClick(int x, int y, std::uint32_t) {
     const THit hit = HitTest(mx, my, ShowChannels_ ? kHitButtons | kHitConnectors : 0);
     if (hit.Kind == THit::Connector && hit.Side != kConnectorCentral) {
         ConnectByChoice(*hit.Atom, hit.Channel, hit.Side == kConnectorInput);
+        UpdateStatusBar();
         return;
     }
     if (hit.Kind == THit::Connector || hit.Kind == THit::Button || hit.Atom == nullptr) return;
@@ -370,6 +371,7 @@ void T2DViewEngine::DoubleClick(int x, int y, std::uint32_t) {
     }
     doubleClicked = false;
     if (ViewOnly_) ClearSelection();
+    UpdateStatusBar();
     Paint();
 }
 
@@ -567,6 +569,7 @@ void T2DViewEngine::Drop(TAtom*, int x, int y) {
     globals.DropY = SnapOn() ? Snapped(my, GridSize_) : my;
     RunEventCode(kCodeDrop);
     MarkChanged();
+    UpdateStatusBar();
     Paint();
 }
 

@@ -53,7 +53,8 @@ float& Coordinate(Vector3f& v, int axis) {
     return axis == 0 ? v.X : axis == 1 ? v.Y : v.Z;
 }
 
-// A sized atom's extent divided by its model's; a flat model keeps the size unscaled on that axis.
+// A sized atom's extent divided by its model's. A model flat along an axis is scaled by 1 there:
+// a division by its extent of 0 would stretch it without bound, and nothing of it would show.
 float Fit(double size, float bound) {
     return bound != 0 ? static_cast<float>(size) / bound : 1.0f;
 }
