@@ -772,7 +772,7 @@ QWidget* TformAtomEditor::BuildChannelsPage() {
 
 std::int32_t TformAtomEditor::SelectedAtom() const {
     const QTreeWidgetItem* item = tvAtoms_->currentItem();
-    return item != nullptr ? item->data(0, Qt::UserRole).toInt() : 1;
+    return item != nullptr ? item->data(0, Qt::UserRole).toInt() : kTreeAtomWhenNothingSelected;
 }
 
 TAtom* TformAtomEditor::NodeAtom(const QTreeWidgetItem* item) const {

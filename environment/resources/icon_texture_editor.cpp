@@ -297,7 +297,7 @@ bool TAddIconForm::Prepare() {
         PrepareEntry();
         UpdateGroups();
         // Once the dialog has come up where the window manager put it, so that the preview comes up
-        // beside it, above it and active.
+        // beside it and above it.
         WhenExposed(*this, [this] { OpenPreview(); });
         return true;
     } catch (const std::exception& error) {
@@ -661,7 +661,9 @@ void TAddIconForm::accept() {
 }
 
 // The preview opens beside the shown dialog, as large as the dialog: its frame at the dialog's right
-// edge with the dialog's top. A hidden dialog has nothing to put it beside. Its 2D screen draws at
+// edge with the dialog's top. A hidden dialog has nothing to put it beside. It comes up above the
+// dialog without taking the keyboard: the modal dialog keeps it, for its Escape, Enter and the
+// name being typed; a click gives the preview its zoom bar and colour box. Its 2D screen draws at
 // 15 pixels per unit on a white background.
 void TAddIconForm::OpenPreview() {
     if (Preview_ != nullptr || !isVisible()) return;
@@ -669,7 +671,9 @@ void TAddIconForm::OpenPreview() {
     const QRect frame = frameGeometry();
     Preview_->resize(size());
     Preview_->move(frame.right() + 1, frame.top());
-    BringToFront(*Preview_);
+    Preview_->setAttribute(Qt::WA_ShowWithoutActivating);
+    Preview_->show();
+    Preview_->raise();
     QWindow& canvas = *Preview_->Canvas();
     try {
         canvas.create();

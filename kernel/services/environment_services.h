@@ -411,11 +411,15 @@ public:
     TTableWindowFill Filled;
 };
 
+// What the model tree window answers for its selected atom when nothing is selected: the atom
+// numbered 1, the main root.
+constexpr std::int32_t kTreeAtomWhenNothingSelected = 1;
+
 // The model tree window (gFormAtomEditor).
 class AtomEditor {
 public:
     virtual ~AtomEditor() = default;
-    virtual std::int32_t SelectedAtom() const = 0; // 0 when none
+    virtual std::int32_t SelectedAtom() const = 0; // kTreeAtomWhenNothingSelected when none
     virtual bool SelectAtomNode(TAtom* atom) = 0;
     // A 16 x 16 bitmap or icon file into the tree's image list; its index, -1 on failure.
     virtual int AddTreeIcon(const std::string& fileName) = 0;

@@ -162,7 +162,8 @@ private:
 class HeadlessAtomEditor : public AtomEditor {
 public:
     explicit HeadlessAtomEditor(TUnavailableReporter& reporter) : Reporter_(reporter) {}
-    std::int32_t SelectedAtom() const override { return 0; }
+    // Nothing is shown, so nothing is selected.
+    std::int32_t SelectedAtom() const override { return kTreeAtomWhenNothingSelected; }
     bool SelectAtomNode(TAtom*) override { return false; }
     int AddTreeIcon(const std::string&) override { return -1; }
     void ShowTree(const std::string&, const std::string&, TAtom*, bool, bool, bool) override { Unavailable(); }

@@ -8,10 +8,12 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSlider>
+#include <QStandardPaths>
 #include <QtCore/qtestsupport_core.h>
 #include <QtWidgets/qtestsupport_widgets.h>
 
@@ -206,10 +208,12 @@ TEST_F(IconTextureEditorTest, ThePreviewWindowZoomsAndColoursThePicture) {
     form.close();
 }
 
-// Under a window manager the preview comes up active, above the Resource Manager that opened the
-// modal dialog and above the dialog, for an icon being edited and for a file browsed to.
-TEST_F(IconTextureEditorTest, ThePreviewWindowComesUpActiveAboveTheResourceManager) {
+// Under a window manager the preview comes up above the Resource Manager that opened the modal
+// dialog and above the dialog, for an icon being edited and for a file browsed to, and the dialog
+// keeps the keyboard: Escape, typed through the X server as a user types it, cancels the dialog.
+TEST_F(IconTextureEditorTest, ThePreviewWindowComesUpAboveTheDialogWhichKeepsTheKeyboard) {
     if (QGuiApplication::platformName() == "offscreen") GTEST_SKIP() << "runs under a virtual X server";
+    if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "needs xdotool";
     const std::int32_t id = Views().Icons2D().AddIcon(Picture("edited.bmp", 4, 4), "Edited", {});
     TMMResourcesForm manager(nullptr, false, kAllResourcePages);
     manager.move(40, 40);
@@ -221,15 +225,19 @@ TEST_F(IconTextureEditorTest, ThePreviewWindowComesUpActiveAboveTheResourceManag
         form.move(60, 60);
         form.setWindowModality(Qt::ApplicationModal);
         form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
         if (edited == 0) {
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
             ASSERT_TRUE(form.LoadPicture(Picture("shown.bmp", 4, 4, Qt::blue)));
         }
         ASSERT_TRUE(QTest::qWaitFor([&form] { return form.Preview() != nullptr; }));
-        EXPECT_TRUE(QTest::qWaitForWindowActive(form.Preview()));
-        QTest::qWait(500); // and stays so
-        EXPECT_TRUE(form.Preview()->isActiveWindow());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Preview()));
         EXPECT_TRUE(StackedAbove(*form.Preview(), {&manager, &form}));
+        QTest::qWait(500); // the window manager has had its time to move the keyboard
+        EXPECT_TRUE(form.isActiveWindow());
+        EXPECT_FALSE(form.Preview()->isActiveWindow());
+        ASSERT_EQ(QProcess::execute("xdotool", {"key", "Escape"}), 0);
+        EXPECT_TRUE(QTest::qWaitFor([&form] { return !form.isVisible(); }));
+        EXPECT_EQ(form.result(), QDialog::Rejected);
         form.close();
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QScreen>
@@ -25,6 +26,7 @@
 #include "views/gl/desktop.h"
 #include "views/gl/ogl_globals.h"
 #include "views/3d/scene_classes.h"
+#include "views/3d/window_3d.h"
 
 namespace kq {
 namespace {
@@ -214,6 +216,28 @@ TEST_F(GL3DView, StatusBarFollowsTheCameraOfEachFrame) {
     View->Screen3D()->CurrentCamera()->SetPosition({1.5f, 2, 3.25f});
     View->Paint();
     EXPECT_EQ(View->StatusTexts(), (std::vector<std::string>{"Position (1.50, 2.00, 3.25)", "Speed 0.00"}));
+}
+
+// Each panel stands beside the one before it, at least as wide as its layout gives (27 pixels per
+// code, 8 per literal character: 201 for the position panel) and wide enough for its whole text, also
+// where far coordinates make that text longer than the layout allows for.
+TEST_F(GL3DView, StatusBarPanelsShowTheirWholeTextsSideBySide) {
+    Host->resize(640, 150);
+    Host->show();
+    Open();
+    for (const Vector3f position : {Vector3f{1.5f, 2, 3.25f}, Vector3f{-1234.56f, -2345.67f, 6.43f}}) {
+        Camera().SetPosition(position);
+        View->UpdateStatusBar();
+        QApplication::processEvents();
+        const QList<QLabel*> panels = Host->findChild<T3DStatusBar*>()->findChildren<QLabel*>();
+        ASSERT_EQ(panels.size(), 2);
+        SCOPED_TRACE(panels[0]->text().toStdString());
+        EXPECT_GE(panels[0]->width(), 201);
+        for (const QLabel* panel : panels)
+            EXPECT_GE(panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(panel->text()))
+                << panel->text().toStdString();
+        EXPECT_LT(panels[0]->geometry().right(), panels[1]->geometry().left());
+    }
 }
 
 TEST_F(GL3DView, SceneDrawsVisibleAtomsAndContentsByTheirFlags) {

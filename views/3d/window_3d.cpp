@@ -118,6 +118,10 @@ T3DStatusBar::T3DStatusBar(QWidget* parent) : QStatusBar(parent) {
     setSizeGripEnabled(false);
 }
 
+// The edges hold texts in the fonts their widths were measured for; ours are wider, and a coordinate
+// far from the origin is longer than its 27 pixels. A panel widens past its edge to hold its whole
+// text rather than cut a number off where the next panel begins; each panel has its sunken frame, so
+// that the texts of two panels never run together.
 void T3DStatusBar::SetPanels(const std::vector<int>& edges) {
     for (QLabel* panel : Panels_)
         delete panel;
@@ -125,8 +129,9 @@ void T3DStatusBar::SetPanels(const std::vector<int>& edges) {
     int left = 0;
     for (std::size_t i = 0; i < edges.size(); ++i) {
         auto* panel = new QLabel(this);
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         const bool last = i + 1 == edges.size();
-        if (!last) panel->setFixedWidth(std::max(edges[i] - left, 0));
+        if (!last) panel->setMinimumWidth(std::max(edges[i] - left, 0));
         addWidget(panel, last ? 1 : 0);
         Panels_.push_back(panel);
         left = edges[i];

@@ -55,7 +55,8 @@ private:
     QImage Picture_;
 };
 
-// Panels that end at the given pixel edges; the last edge -1 stretches to the right.
+// Panels that end at the given pixel edges, or further where their texts need it; the last edge -1
+// stretches to the right.
 class T3DStatusBar : public QStatusBar {
 public:
     explicit T3DStatusBar(QWidget* parent);

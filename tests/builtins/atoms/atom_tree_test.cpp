@@ -420,7 +420,10 @@ TEST_F(AtomTreeBuiltinsTest, OldLibraryNamesWhileAModelLoads) {
 }
 
 TEST_F(AtomTreeBuiltinsTest, TreeAtomReadsAndSelectsTheModelTreeWindow) {
-    Check({{"TreeAtom", nullptr, {}}}); // no window without a screen
+    // Without a screen the model tree window shows nothing, and a tree window with nothing selected
+    // answers atom number 1: the main root.
+    ASSERT_EQ(Handler().MainRoot->ID, 1);
+    Check({{"TreeAtom", Handler().MainRoot, {}}});
     FakeModelTree tree;
     InstallEnvironmentServices(std::make_unique<TreeWindowEnvironment>(tree));
     tree.Selected = P2->ID;
