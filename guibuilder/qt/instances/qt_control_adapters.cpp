@@ -231,17 +231,23 @@ public:
     QString Caption;
     int BevelOuter = 2, BevelInner = kBevelNone, BevelWidth = 1, BorderWidth = 0;
     TAdapterHost Host;
-    QImage Drawing; // transparent where nothing was drawn
+    // What scripts drew, transparent where they drew nothing. A drawing under way keeps its picture,
+    // also when the panel is resized or removed meanwhile.
+    std::shared_ptr<QImage> Drawing = std::make_shared<QImage>();
+    std::weak_ptr<TImagePainting> Painting;
 
-    // The drawing, sized to the panel, with what it held kept.
-    QImage& SizedDrawing() {
-        if (Drawing.size() != size()) {
-            QImage sized(size(), QImage::Format_ARGB32_Premultiplied);
-            sized.fill(Qt::transparent);
-            QPainter(&sized).drawImage(0, 0, Drawing);
+    // The drawing under way, or a new one on the picture, sized to the panel with what it held kept.
+    std::shared_ptr<TImagePainting> OpenPainting() {
+        if (std::shared_ptr<TImagePainting> painting = Painting.lock()) return painting;
+        if (Drawing->size() != size()) {
+            auto sized = std::make_shared<QImage>(size(), QImage::Format_ARGB32_Premultiplied);
+            sized->fill(Qt::transparent);
+            QPainter(sized.get()).drawImage(0, 0, *Drawing);
             Drawing = sized;
         }
-        return Drawing;
+        auto painting = std::make_shared<TImagePainting>(Drawing);
+        Painting = painting;
+        return painting;
     }
 
 protected:
@@ -255,7 +261,7 @@ protected:
             DrawBevel(painter, inside, BevelInner, BevelWidth);
             painter.setPen(palette().color(QPalette::WindowText));
             if (!Caption.isEmpty()) painter.drawText(inside, Qt::AlignCenter, Caption);
-            if (!Drawing.isNull()) painter.drawImage(0, 0, Drawing);
+            if (!Drawing->isNull()) painter.drawImage(0, 0, *Drawing);
         }
         if (!Host.Raise) return;
         TQtCanvas canvas(*this);
@@ -312,7 +318,7 @@ public:
     std::unique_ptr<TGuiCanvas> OpenCanvas(QWidget& widget) const override {
         auto& panel = static_cast<TRunPanel&>(widget);
         QPointer<TRunPanel> shown(&panel);
-        return std::make_unique<TQtCanvas>(panel.SizedDrawing(), [shown] {
+        return std::make_unique<TQtCanvas>(panel.OpenPainting(), [shown] {
             if (shown != nullptr) shown->update();
         });
     }
