@@ -984,21 +984,35 @@ public:
         setFocusPolicy(Qt::StrongFocus);
     }
     QString Caption;
-    // Runs once, when the host is first shown or from the event loop, whichever comes first.
-    std::function<void()> Opening;
+    TViewPanel* Panel = nullptr;
+    // The engine opens when the host is first shown or from the event loop, whichever comes first,
+    // unless it opened before (as its instance was made): once opened, it opens again only when the
+    // panel asks (Reopen).
+    bool OpenPending = false;
 
-    void OpenOnce() {
-        if (!Opening) return;
-        const std::function<void()> open = std::move(Opening);
-        Opening = nullptr;
-        open();
+    // Opens the panel's engine now; the error goes on to the caller.
+    void Open() {
+        OpenPending = false;
+        Caption.clear();
+        update();
+        Panel->Open(reinterpret_cast<TWindowHandle>(this));
+        // Before the views run a panel opens nothing: it tries again.
+        OpenPending = Panel->Engine() == nullptr;
+    }
+    // Opens it where nobody waits to hear of a failure: the error goes to the error tracer.
+    void OpenReportingErrors() {
+        try {
+            Open();
+        } catch (const std::exception& error) {
+            AddTraceLine(error.what(), true);
+        }
     }
 
 protected:
     // Showing the form opens its views at once, so that the script that showed it finds them open.
     void showEvent(QShowEvent* event) override {
         QFrame::showEvent(event);
-        OpenOnce();
+        if (OpenPending) OpenReportingErrors();
     }
     void paintEvent(QPaintEvent* event) override {
         QFrame::paintEvent(event);
@@ -1038,20 +1052,13 @@ public:
         // A panel whose engine did not open with its instance (one added later, or made before the
         // views started) opens it here, as does one given a display atom after its engine closed;
         // nobody waits for that, so a failure goes to the error tracer.
-        view.Opening = [guarded, &panel] {
-            guarded->Caption.clear();
-            guarded->update();
-            try {
-                panel.Open(reinterpret_cast<TWindowHandle>(guarded.data()));
-            } catch (const std::exception& error) {
-                AddTraceLine(error.what(), true);
-            }
-        };
-        panel.Reopen = [guarded, open = view.Opening] {
-            if (guarded != nullptr) open();
+        view.Panel = &panel;
+        view.OpenPending = true;
+        panel.Reopen = [guarded] {
+            if (guarded != nullptr) guarded->OpenReportingErrors();
         };
         QTimer::singleShot(0, host.Guard, [guarded] {
-            if (guarded != nullptr) guarded->OpenOnce();
+            if (guarded != nullptr && guarded->OpenPending) guarded->OpenReportingErrors();
         });
     }
 
@@ -1060,6 +1067,10 @@ private:
 };
 
 } // namespace
+
+void OpenViewPanel(QWidget& host) {
+    static_cast<TViewHost&>(host).Open();
+}
 
 void AttachPopupMenu(QWidget& widget, const TAdapterHost& host, std::int32_t reference) {
     widget.setContextMenuPolicy(reference > 0 ? Qt::CustomContextMenu : Qt::DefaultContextMenu);
