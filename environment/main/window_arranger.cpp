@@ -21,6 +21,8 @@ constexpr const char* kArrangedProperty = "kqWindowArranged";
 // Marks a window that stands at the left edge of the area beside the others (a tool window with a
 // palette), which the cascade leaves uncovered.
 constexpr const char* kSideWindowProperty = "kqSideWindow";
+// Marks a window that the cascade placed: a side window that opens later over it moves it aside.
+constexpr const char* kCascadedProperty = "kqCascaded";
 // The smallest step of the cascade, when the window system gives the title bar no height.
 constexpr int kCascadeStep = 24;
 
@@ -117,9 +119,23 @@ void TWindowArranger::Arrange(QWidget& window) {
     // Until the window system has framed the window, a move places its client area; the window
     // system is told that the place is the frame's.
     if (window.windowHandle() != nullptr) window.windowHandle()->setFramePosition(frame.topLeft());
+    if (window.property(kSideWindowProperty).toBool()) MoveCascadedBeside(frame, area);
 }
 
-QRect TWindowArranger::WantedFrame(const QWidget& window, QSize frameSize, const QRect& area) {
+// The windows of the cascade that a side window now covers move to its right, keeping their tops,
+// where they would have opened had the side window been shown first.
+void TWindowArranger::MoveCascadedBeside(const QRect& side, const QRect& area) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || !window->property(kCascadedProperty).toBool()) continue;
+        QRect frame = window->frameGeometry();
+        if (!frame.intersects(side)) continue;
+        frame.moveLeft(Inside(side.right() + 1, frame.width(), area.left(), area.right()));
+        window->move(frame.topLeft());
+        if (window->windowHandle() != nullptr) window->windowHandle()->setFramePosition(frame.topLeft());
+    }
+}
+
+QRect TWindowArranger::WantedFrame(QWidget& window, QSize frameSize, const QRect& area) {
     QRect frame(window.pos(), frameSize);
     if (window.testAttribute(Qt::WA_Moved) && window.pos() != QPoint(0, 0)) return frame;
     // A dialog without a place of its own stands in the middle of its owner, or of the area.
@@ -139,6 +155,7 @@ QRect TWindowArranger::WantedFrame(const QWidget& window, QSize frameSize, const
     }
     frame.moveTopLeft(NextCascadePlace(CascadeArea(area), frame.size(),
                                        std::max(kCascadeStep, FrameMargins(window).top())));
+    window.setProperty(kCascadedProperty, true);
     return frame;
 }
 

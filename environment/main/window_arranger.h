@@ -31,7 +31,7 @@ public:
     // window's strip while that is shown across the top of the area.
     QRect FreeArea(const QScreen& screen) const;
     // Makes Window a side window: it opens at the left edge of the area, and while it is shown
-    // there the cascade opens the other windows to its right.
+    // there the cascade opens the other windows to its right (those it put there before move).
     static void StandAtTheSide(QWidget& window);
 
 protected:
@@ -42,7 +42,8 @@ private:
     void Arrange(QWidget& window);
     // The frame of the window as it will stand: where Qt or the script put it, or the place its
     // kind of window takes, or the next place of the cascade.
-    QRect WantedFrame(const QWidget& window, QSize frameSize, const QRect& area);
+    QRect WantedFrame(QWidget& window, QSize frameSize, const QRect& area);
+    static void MoveCascadedBeside(const QRect& side, const QRect& area);
     QRect CascadeArea(const QRect& area) const;
     QPoint NextCascadePlace(const QRect& area, QSize frame, int step);
     // The window system's frame around a window: its own once known, else that of the main window.

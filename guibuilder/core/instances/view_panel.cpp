@@ -105,20 +105,23 @@ TViewPanel::~TViewPanel() {
 void TViewPanel::Open(TWindowHandle window) {
     const TViewPanelEngines& engines = ViewPanelEngines();
     const bool is3D = Control_.Kind.Kind == kKindVisualization3D;
-    if (Engine_ != nullptr || engines.Registry == nullptr ||
+    if (Engine_ != nullptr || Opening_ || engines.Registry == nullptr ||
         !(is3D ? bool(engines.Open3D) : bool(engines.Open2D)))
         return;
     TDrawEngineBase* engine = engines.Registry->CreateDrawEngine(
         is3D ? TEngineKind::ThreeD : TEngineKind::TwoD, DisplayAtomOf(Control_));
+    Opening_ = true;
     try {
         if (is3D)
             engines.Open3D(*engine, Make3DOpenRecord(Control_, window));
         else
             engines.Open2D(*engine, Make2DOpenRecord(Control_, window));
     } catch (...) {
+        Opening_ = false;
         engines.Registry->DestroyDrawEngine(engine->WindowKey());
         throw;
     }
+    Opening_ = false;
     Engine_ = engine;
     Engine_->AddCloseCallback(&TViewPanel::EngineClosed, this);
 }

@@ -80,7 +80,8 @@ public:
     TViewPanel& operator=(const TViewPanel&) = delete;
 
     // Creates and opens the engine in Window; an engine that fails to open is destroyed and the
-    // error goes on to the caller. Nothing when no engines are wired or one is open already.
+    // error goes on to the caller. Nothing when no engines are wired or one is open or opening
+    // already (the engine's first frame runs draw code, which may show the form meanwhile).
     void Open(TWindowHandle window);
     TDrawEngineBase* Engine() const { return Engine_; }
     // Hands a property change (or kViewEventCodes) to the open engine. After the engine closed the
@@ -102,6 +103,7 @@ private:
     static void EngineClosed(void* panel, std::int32_t windowKey);
     TLiveControl& Control_;
     TDrawEngineBase* Engine_ = nullptr;
+    bool Opening_ = false;
     // The panel while it lives, for the close that finishes from the event loop.
     std::shared_ptr<TViewPanel*> Self_ = std::make_shared<TViewPanel*>(this);
 };

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include <QImage>
 #include <QPainter>
@@ -12,10 +13,21 @@
 
 namespace kq::gui {
 
+// A picture with the painter of the drawing under way on it. The canvases of drawings nested on one
+// picture share it, and it keeps the picture while they draw, whatever becomes of its owner meanwhile.
+struct TImagePainting {
+    explicit TImagePainting(std::shared_ptr<QImage> image) : Image(std::move(image)), Painter(Image.get()) {}
+    std::shared_ptr<QImage> Image;
+    QPainter Painter;
+};
+
 class TQtCanvas : public TGuiCanvas {
 public:
-    // Done runs when the canvas goes, after its painter has ended (to show what was drawn).
-    explicit TQtCanvas(QPaintDevice& device, std::function<void()> done = {});
+    // Paints on Device for as long as the canvas lives.
+    explicit TQtCanvas(QPaintDevice& device);
+    // Paints through Painting, with any other canvas open on it; Done runs when the canvas goes,
+    // after the painting has ended unless another canvas still draws (to show what was drawn).
+    TQtCanvas(std::shared_ptr<TImagePainting> painting, std::function<void()> done);
     ~TQtCanvas() override;
     TQtCanvas(const TQtCanvas&) = delete;
     TQtCanvas& operator=(const TQtCanvas&) = delete;
@@ -35,7 +47,7 @@ public:
 
 private:
     void UseTools();
-    QPainter Painter_;
+    std::shared_ptr<QPainter> Painter_;
     QRect Area_;
     std::function<void()> Done_;
     std::int32_t PenColor_ = 0;

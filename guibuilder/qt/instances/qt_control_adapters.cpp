@@ -231,17 +231,23 @@ public:
     QString Caption;
     int BevelOuter = 2, BevelInner = kBevelNone, BevelWidth = 1, BorderWidth = 0;
     TAdapterHost Host;
-    QImage Drawing; // transparent where nothing was drawn
+    // What scripts drew, transparent where they drew nothing. A drawing under way keeps its picture,
+    // also when the panel is resized or removed meanwhile.
+    std::shared_ptr<QImage> Drawing = std::make_shared<QImage>();
+    std::weak_ptr<TImagePainting> Painting;
 
-    // The drawing, sized to the panel, with what it held kept.
-    QImage& SizedDrawing() {
-        if (Drawing.size() != size()) {
-            QImage sized(size(), QImage::Format_ARGB32_Premultiplied);
-            sized.fill(Qt::transparent);
-            QPainter(&sized).drawImage(0, 0, Drawing);
+    // The drawing under way, or a new one on the picture, sized to the panel with what it held kept.
+    std::shared_ptr<TImagePainting> OpenPainting() {
+        if (std::shared_ptr<TImagePainting> painting = Painting.lock()) return painting;
+        if (Drawing->size() != size()) {
+            auto sized = std::make_shared<QImage>(size(), QImage::Format_ARGB32_Premultiplied);
+            sized->fill(Qt::transparent);
+            QPainter(sized.get()).drawImage(0, 0, *Drawing);
             Drawing = sized;
         }
-        return Drawing;
+        auto painting = std::make_shared<TImagePainting>(Drawing);
+        Painting = painting;
+        return painting;
     }
 
 protected:
@@ -255,7 +261,7 @@ protected:
             DrawBevel(painter, inside, BevelInner, BevelWidth);
             painter.setPen(palette().color(QPalette::WindowText));
             if (!Caption.isEmpty()) painter.drawText(inside, Qt::AlignCenter, Caption);
-            if (!Drawing.isNull()) painter.drawImage(0, 0, Drawing);
+            if (!Drawing->isNull()) painter.drawImage(0, 0, *Drawing);
         }
         if (!Host.Raise) return;
         TQtCanvas canvas(*this);
@@ -312,7 +318,7 @@ public:
     std::unique_ptr<TGuiCanvas> OpenCanvas(QWidget& widget) const override {
         auto& panel = static_cast<TRunPanel&>(widget);
         QPointer<TRunPanel> shown(&panel);
-        return std::make_unique<TQtCanvas>(panel.SizedDrawing(), [shown] {
+        return std::make_unique<TQtCanvas>(panel.OpenPainting(), [shown] {
             if (shown != nullptr) shown->update();
         });
     }
@@ -978,21 +984,35 @@ public:
         setFocusPolicy(Qt::StrongFocus);
     }
     QString Caption;
-    // Runs once, when the host is first shown or from the event loop, whichever comes first.
-    std::function<void()> Opening;
+    TViewPanel* Panel = nullptr;
+    // The engine opens when the host is first shown or from the event loop, whichever comes first,
+    // unless it opened before (as its instance was made): once opened, it opens again only when the
+    // panel asks (Reopen).
+    bool OpenPending = false;
 
-    void OpenOnce() {
-        if (!Opening) return;
-        const std::function<void()> open = std::move(Opening);
-        Opening = nullptr;
-        open();
+    // Opens the panel's engine now; the error goes on to the caller.
+    void Open() {
+        OpenPending = false;
+        Caption.clear();
+        update();
+        Panel->Open(reinterpret_cast<TWindowHandle>(this));
+        // Before the views run a panel opens nothing: it tries again.
+        OpenPending = Panel->Engine() == nullptr;
+    }
+    // Opens it where nobody waits to hear of a failure: the error goes to the error tracer.
+    void OpenReportingErrors() {
+        try {
+            Open();
+        } catch (const std::exception& error) {
+            AddTraceLine(error.what(), true);
+        }
     }
 
 protected:
     // Showing the form opens its views at once, so that the script that showed it finds them open.
     void showEvent(QShowEvent* event) override {
         QFrame::showEvent(event);
-        OpenOnce();
+        if (OpenPending) OpenReportingErrors();
     }
     void paintEvent(QPaintEvent* event) override {
         QFrame::paintEvent(event);
@@ -1032,20 +1052,13 @@ public:
         // A panel whose engine did not open with its instance (one added later, or made before the
         // views started) opens it here, as does one given a display atom after its engine closed;
         // nobody waits for that, so a failure goes to the error tracer.
-        view.Opening = [guarded, &panel] {
-            guarded->Caption.clear();
-            guarded->update();
-            try {
-                panel.Open(reinterpret_cast<TWindowHandle>(guarded.data()));
-            } catch (const std::exception& error) {
-                AddTraceLine(error.what(), true);
-            }
-        };
-        panel.Reopen = [guarded, open = view.Opening] {
-            if (guarded != nullptr) open();
+        view.Panel = &panel;
+        view.OpenPending = true;
+        panel.Reopen = [guarded] {
+            if (guarded != nullptr) guarded->OpenReportingErrors();
         };
         QTimer::singleShot(0, host.Guard, [guarded] {
-            if (guarded != nullptr) guarded->OpenOnce();
+            if (guarded != nullptr && guarded->OpenPending) guarded->OpenReportingErrors();
         });
     }
 
@@ -1054,6 +1067,10 @@ private:
 };
 
 } // namespace
+
+void OpenViewPanel(QWidget& host) {
+    static_cast<TViewHost&>(host).Open();
+}
 
 void AttachPopupMenu(QWidget& widget, const TAdapterHost& host, std::int32_t reference) {
     widget.setContextMenuPolicy(reference > 0 ? Qt::CustomContextMenu : Qt::DefaultContextMenu);

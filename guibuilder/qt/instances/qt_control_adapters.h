@@ -64,4 +64,8 @@ void SetColourChooser(TColourChooser chooser);
 // A control's popup menu (a reference to a PopupMenu control) opens on a right click.
 void AttachPopupMenu(QWidget& widget, const TAdapterHost& host, std::int32_t reference);
 
+// A view panel's widget opens its engine now, as its instance is complete, and not again later;
+// the error of an engine that cannot open goes on to the caller.
+void OpenViewPanel(QWidget& host);
+
 } // namespace kq::gui

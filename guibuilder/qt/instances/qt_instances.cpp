@@ -591,7 +591,7 @@ void TQtInstanceWindow::OpenViewEngines() {
         QWidget* host = Views_.at(static_cast<std::size_t>(i))->Widget();
         const int kind = control.Kind.Kind;
         if ((kind == kKindVisualization2D || kind == kKindVisualization3D) && host != nullptr)
-            control.Items().View->Open(reinterpret_cast<TWindowHandle>(host));
+            OpenViewPanel(*host);
     }
 }
 

@@ -51,10 +51,12 @@ protected:
         engines.Registry = &views.Registry();
         engines.Open2D = [this](TDrawEngineBase& engine, const TView2DOpenRecord& record) {
             if (failOpen) throw std::runtime_error("no display");
+            if (duringOpen) duringOpen();
             opened2D = record;
             static_cast<TFakeEngine&>(engine).Open();
         };
         engines.Open3D = [this](TDrawEngineBase& engine, const TView3DOpenRecord& record) {
+            if (duringOpen) duringOpen();
             opened3D = record;
             static_cast<TFakeEngine&>(engine).Open();
         };
@@ -82,6 +84,7 @@ protected:
     TView2DOpenRecord opened2D;
     TView3DOpenRecord opened3D;
     bool failOpen = false;
+    std::function<void()> duringOpen; // what runs while an engine opens (its first frame)
     std::vector<int> forwarded; // the changes handed to the views
     int channels = 0;           // the channel drawing mode the 2D views have
 };
@@ -232,6 +235,29 @@ TEST_F(ViewPanelTest, ADisplayAtomGivenAfterTheEngineClosedOpensANewOne) {
     posted[0]();
     EXPECT_FALSE(closed) << "the panel shows its new engine";
     EXPECT_NE(panel.Engine(), nullptr);
+}
+
+// Whatever asks a panel to open while its engine is opening (the engine's first frame runs draw code,
+// which may show the form or let the events in) finds it opening: the panel gets one engine.
+TEST_F(ViewPanelTest, APanelAskedToOpenWhileItsEngineOpensGetsOneEngine) {
+    const struct {
+        const char* Name;
+        long Engines; // open in the registry after it, the earlier panel's included
+    } cases[] = {{"Visualization2D1", 1}, {"Visualization3D1", 2}};
+    for (const auto& c : cases) {
+        const char* name = c.Name;
+        TViewPanel& panel = *Panel(name).Items().View;
+        int opens = 0;
+        duringOpen = [&panel, &opens] {
+            if (++opens == 1) panel.Open(1);
+        };
+        panel.Open(1);
+        EXPECT_EQ(opens, 1) << name;
+        ASSERT_NE(panel.Engine(), nullptr) << name;
+        const auto engines = std::count_if(views.DrawEngines().begin(), views.DrawEngines().end(),
+                                           [](const IDrawEngine* engine) { return engine != nullptr; });
+        EXPECT_EQ(engines, c.Engines) << name;
+    }
 }
 
 TEST_F(ViewPanelTest, AFailingOpenLeavesNoEngine) {

@@ -701,6 +701,63 @@ TEST_F(QtAdapterTest, AViewPanelWhoseEngineCannotOpenFailsItsInstance) {
     ViewPanelEngines() = {};
 }
 
+// A form made while the views run opens its 2D view as it is made; Open stands for the view's opening.
+class QtViewOpeningTest : public QtAdapterTest {
+protected:
+    void SetUp() override {
+        QtAdapterTest::SetUp();
+        QApplication::processEvents(); // the fixture's own form, made before the views ran, opens nothing
+        views.Registry().RegisterEngineClass(TEngineKind::TwoD, [](std::int32_t key, TAtom* atom) {
+            return new TRecordingEngine(TEngineKind::TwoD, key, atom);
+        });
+        TViewPanelEngines& engines = ViewPanelEngines();
+        engines.Registry = &views.Registry();
+        engines.Open2D = [this](TDrawEngineBase& engine, const TView2DOpenRecord&) {
+            ++opened;
+            if (Open) Open();
+            static_cast<TRecordingEngine&>(engine).Open();
+        };
+    }
+    void TearDown() override {
+        Run("GuiDestroyAll");
+        ViewPanelEngines() = {};
+        QtAdapterTest::TearDown();
+    }
+    long OpenEngines() {
+        return std::count_if(views.DrawEngines().begin(), views.DrawEngines().end(),
+                             [](const IDrawEngine* engine) { return engine != nullptr; });
+    }
+
+    HeadlessViewServices views;
+    int opened = 0;
+    std::function<void()> Open;
+};
+
+// The first frame of a view runs draw code, which may let the events in while the view opens: the
+// opening that waits in the queue finds the panel opening and opens no second engine.
+TEST_F(QtViewOpeningTest, EventsLetInWhileAViewOpensOpenNoSecondEngine) {
+    Open = [] { QApplication::processEvents(); };
+    ASSERT_NE(Run("GuiCreate([All], [second])").Number, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(OpenEngines(), 1);
+}
+
+// A view that closes before the event loop comes round (the atom it showed went at once) leaves its
+// panel closed: nothing waiting in the queue opens another engine there.
+TEST_F(QtViewOpeningTest, AViewThatClosesAtOnceLeavesItsPanelClosed) {
+    ASSERT_NE(Run("GuiCreate([All], [second])").Number, 0);
+    const auto key = static_cast<std::int32_t>(GetNumber("Visualization2D1", "EngineID"));
+    ASSERT_GT(key, 0);
+    std::unique_ptr<TRecordingEngine> owned( // a closed engine frees itself
+        static_cast<TRecordingEngine*>(views.Registry().FindDrawEngine(key, TEngineKind::TwoD)));
+    owned->Close();
+    QApplication::processEvents();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(GetNumber("Visualization2D1", "EngineID"), 0);
+    EXPECT_EQ(OpenEngines(), 0);
+}
+
 // Built-ins reach a form's window by the number scripts know the form by.
 TEST_F(QtAdapterTest, AFormsNumberGivesItsTopLevelWindow) {
     const std::int32_t handle = inspector->Current()->Handle;

@@ -843,6 +843,19 @@ TEST_F(GuiInspectorScriptTest, BothScriptFormsShowTheWindowAndBringItToTheFront)
     }
 }
 
+// The windows shown besides the Form Inspector, each checked to leave its palette and grid
+// uncovered.
+int WindowsBesideTheInspector(const QWidget& inspector) {
+    int others = 0;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || window == &inspector || qobject_cast<QMenu*>(window)) continue;
+        ++others;
+        EXPECT_FALSE(window->frameGeometry().intersects(inspector.frameGeometry()))
+            << window->windowTitle().toStdString() << " over the inspector";
+    }
+    return others;
+}
+
 // The design window of a form and its test instance open beside the Form Inspector, leaving its
 // palette and grid uncovered.
 TEST_F(GuiInspectorScriptTest, DesignWindowsAndTestInstancesOpenBesideTheInspector) {
@@ -853,14 +866,19 @@ TEST_F(GuiInspectorScriptTest, DesignWindowsAndTestInstancesOpenBesideTheInspect
     auto* inspector = static_cast<TFormInspectorWindow*>(InspectorWindow());
     inspector->TestEditForm();
     QApplication::processEvents();
-    int others = 0;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible() || window == inspector || qobject_cast<QMenu*>(window)) continue;
-        ++others;
-        EXPECT_FALSE(window->frameGeometry().intersects(inspector->frameGeometry()))
-            << window->windowTitle().toStdString() << " over the inspector";
-    }
-    EXPECT_EQ(others, 2) << "the design window and the test instance";
+    EXPECT_EQ(WindowsBesideTheInspector(*inspector), 2) << "the design window and the test instance";
+    Run("GUI([Clear], 1)");
+}
+
+// A design window opened before the Form Inspector stands beside it once it opens, as if the
+// inspector had opened first.
+TEST_F(GuiInspectorScriptTest, ADesignWindowOpenedFirstStandsBesideTheInspectorOnceItOpens) {
+    QWidget main;
+    const TWindowArranger arranger(main);
+    Run("GUI([Edit], [Planner])");
+    Run("GuiInspector(1)");
+    QApplication::processEvents();
+    EXPECT_EQ(WindowsBesideTheInspector(*InspectorWindow()), 1) << "the design window";
     Run("GUI([Clear], 1)");
 }
 
