@@ -33,6 +33,7 @@ TformTableEdit::TformTableEdit() {
     resize(kWidth, kHeight);
     SetMoveOptions(Grid_);
     sgTable_ = new TStringGridView(Grid_, Model_, this);
+    sgTable_->verticalHeader()->setMinimumSectionSize(0); // else the style's minimum beats 15
     sgTable_->verticalHeader()->setDefaultSectionSize(kRowHeight);
     sgTable_->RowMoved = [this] { WriteBack(); };
     auto* menuBar = new QMenuBar(this);

@@ -92,6 +92,7 @@ TEST_F(TableEditorTest, EditsReachTheAtomsTableAndBack) {
     EXPECT_EQ(model->data(model->index(1, 1)).toString(), "5");
     EXPECT_FALSE(model->flags(model->index(0, 1)).testFlag(Qt::ItemIsEditable)); // a fixed row
     EXPECT_EQ(Editor().View().columnWidth(1), Editor().Grid().ColWidths[1]);
+    EXPECT_EQ(Editor().View().rowHeight(1), 15);
     ASSERT_TRUE(model->setData(model->index(2, 2), QStringLiteral("7.5"), Qt::EditRole));
     EXPECT_EQ(TableNumber(2, 2), 7.5L);
     Run("SetCell(1, 2, 9, Model)");
