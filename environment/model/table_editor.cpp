@@ -129,6 +129,8 @@ void TformTableEdit::WriteBack() {
     WriteTableWindowBack(*this);
 }
 
+// The window stays shown while the cells go to the clipboard: hidden and shown again within one call,
+// a window can be left unmapped by the window manager (see SetShown), and the clipboard needs no hiding.
 void TformTableEdit::Copy() {
     GridMenu_->CopySelection();
 }
