@@ -198,9 +198,11 @@ long double ReadTableFromFile(int, TScriptNode* node, std::string&) {
 
 // --- Storage-grid searches ---
 
+// A cell's row and column; 64 bits wide so that the segment ends of a row given far outside the
+// table can be computed.
 struct TPlace {
-    int Row = 0;
-    int Col = 0;
+    std::int64_t Row = 0;
+    std::int64_t Col = 0;
 };
 
 enum class TCellTest { No, Yes, Failed };
@@ -269,10 +271,10 @@ public:
         : Node_(node), Table_(table), Filter_(filter), R_(table.RowCount() - 1), C_(table.ColCount() - 1) {}
 
     // The place found scanning the steps from the low or the high end; Failed after a report.
-    std::optional<TPlace> Search(int direction, int a, bool fromHigh) {
-        const int steps = R_ + C_ + 1;
-        for (int n = 1; n <= steps && !Failed; ++n) {
-            const int k = fromHigh ? steps + 1 - n : n;
+    std::optional<TPlace> Search(int direction, std::int64_t a, bool fromHigh) {
+        const std::int64_t steps = R_ + C_ + 1;
+        for (std::int64_t n = 1; n <= steps && !Failed; ++n) {
+            const std::int64_t k = fromHigh ? steps + 1 - n : n;
             const std::optional<TPlace> diagonal = Diagonal(a, k);
             if (Failed) break;
             const std::optional<TPlace> anti = AntiDiagonal(a, k, direction);
@@ -285,10 +287,13 @@ public:
     bool Failed = false;
 
 private:
-    bool Inside(int row, int col) const { return row >= 1 && row <= R_ && col >= 1 && col <= C_; }
+    bool Inside(std::int64_t row, std::int64_t col) const {
+        return row >= 1 && row <= R_ && col >= 1 && col <= C_;
+    }
 
-    bool Qualifies(int row, int col) {
-        const std::string text = Table_.GetCell(col, row);
+    // Row and Col lie inside the table.
+    bool Qualifies(std::int64_t row, std::int64_t col) {
+        const std::string text = Table_.GetCell(static_cast<int>(col), static_cast<int>(row));
         if (Filter_ == nullptr) return IsFreeText(text);
         TAtom* atom = nullptr;
         const TCellTest test = PickedAtom(Node_, text, *Filter_, atom);
@@ -297,7 +302,8 @@ private:
     }
 
     // Cells from (Row, Col) stepping (RowStep, +/-1) while the column has not passed EndCol.
-    std::optional<TPlace> Walk(int row, int col, int rowStep, int colStep, int endCol) {
+    std::optional<TPlace> Walk(std::int64_t row, std::int64_t col, int rowStep, int colStep,
+                               std::int64_t endCol) {
         for (; colStep > 0 ? col <= endCol : col >= endCol; row += rowStep, col += colStep) {
             if (Qualifies(row, col)) return TPlace{row, col};
             if (Failed) break;
@@ -306,8 +312,8 @@ private:
     }
 
     // Row - column = a - k, from its top-left end to column min(k, C).
-    std::optional<TPlace> Diagonal(int a, int k) {
-        const int m = std::min(k, C_);
+    std::optional<TPlace> Diagonal(std::int64_t a, std::int64_t k) {
+        const std::int64_t m = std::min(k, C_);
         const TPlace start = a - k + 1 >= 1 ? TPlace{a - k + 1, 1} : TPlace{1, k - a + 1};
         const TPlace end{a - k + m, m};
         if (!Inside(start.Row, start.Col) || !Inside(end.Row, end.Col)) return std::nullopt;
@@ -316,8 +322,8 @@ private:
 
     // Row + column = a + k, up from the lower-left end with direction 0, else down from the
     // upper-right end.
-    std::optional<TPlace> AntiDiagonal(int a, int k, int direction) {
-        const int m = std::min(k, C_);
+    std::optional<TPlace> AntiDiagonal(std::int64_t a, std::int64_t k, int direction) {
+        const std::int64_t m = std::min(k, C_);
         const TPlace lower = a + k - 1 <= R_ ? TPlace{a + k - 1, 1} : TPlace{R_, a + k - R_};
         const TPlace upper{a + k - m, m};
         if (!Inside(lower.Row, lower.Col) || !Inside(upper.Row, upper.Col)) return std::nullopt;
@@ -333,8 +339,8 @@ private:
     TScriptNode* Node_;
     const TMatrix& Table_;
     const TPickFilter* Filter_;
-    int R_;
-    int C_;
+    std::int64_t R_;
+    std::int64_t C_;
 };
 
 bool IsGrid(const TMatrix* table) {
@@ -342,8 +348,8 @@ bool IsGrid(const TMatrix* table) {
 }
 
 long double Found(const TPlace& place) {
-    gMatrixRow = place.Row;
-    gMatrixColumn = place.Col;
+    gMatrixRow = static_cast<std::int32_t>(place.Row);
+    gMatrixColumn = static_cast<std::int32_t>(place.Col);
     return 1;
 }
 
@@ -358,6 +364,7 @@ long double NotFound() {
 template <bool FromHigh, bool Pick> long double GridSearch(int paramCount, TScriptNode* node, std::string&) {
     TAtom* atom = nullptr;
     const TMatrix* table = TableParam(node, 1, atom);
+    if (atom == nullptr) return 0;
     std::string scratch;
     const std::int32_t direction = Int(node, 2, scratch);
     const std::int32_t row = paramCount >= 3 ? Int(node, 3, scratch) : 1;

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTableView>
@@ -32,6 +33,7 @@ TformTableEdit::TformTableEdit() {
     resize(kWidth, kHeight);
     SetMoveOptions(Grid_);
     sgTable_ = new TStringGridView(Grid_, Model_, this);
+    sgTable_->verticalHeader()->setMinimumSectionSize(0); // else the style's minimum beats 15
     sgTable_->verticalHeader()->setDefaultSectionSize(kRowHeight);
     sgTable_->RowMoved = [this] { WriteBack(); };
     auto* menuBar = new QMenuBar(this);
@@ -55,16 +57,31 @@ TformTableEdit::TformTableEdit() {
     TranslateForm(this);
 }
 
-// The view reads the grid anew, with its column widths; its current cell stays, moved inside the
-// grid when the grid shrank.
-void TformTableEdit::Reload() {
+TformTableEdit::TViewCells TformTableEdit::ViewCells() const {
     const QModelIndex current = sgTable_->currentIndex();
+    return {current.row(), current.column(), GridMenu_->Selection()};
+}
+
+// The view reads the grid anew, with its column widths; its current cell and selected cells stay,
+// moved inside the grid when the grid shrank.
+void TformTableEdit::Reload() {
+    Reload(ViewCells());
+}
+
+void TformTableEdit::Reload(const TViewCells& cells) {
     Model_.Reload();
     sgTable_->ApplyOptions();
     sgTable_->ApplyColumnWidths();
-    if (current.isValid() && Grid_.RowCount() > 0 && Grid_.ColCount() > 0)
-        sgTable_->setCurrentIndex(Model_.index(std::min(current.row(), Grid_.RowCount() - 1),
-                                               std::min(current.column(), Grid_.ColCount() - 1)));
+    if (cells.Row < 0 || cells.Col < 0 || Grid_.RowCount() == 0 || Grid_.ColCount() == 0) return;
+    const auto inside = [this](int row, int col) {
+        return Model_.index(std::min(row, Grid_.RowCount() - 1), std::min(col, Grid_.ColCount() - 1));
+    };
+    sgTable_->setCurrentIndex(inside(cells.Row, cells.Col));
+    const TGridRect& selected = cells.Selected;
+    if (selected.Left >= 0 && selected.Top >= 0)
+        sgTable_->selectionModel()->select(
+            QItemSelection(inside(selected.Top, selected.Left), inside(selected.Bottom, selected.Right)),
+            QItemSelectionModel::ClearAndSelect);
 }
 
 void TformTableEdit::SetCaption(const std::string& caption) {
@@ -112,6 +129,8 @@ void TformTableEdit::WriteBack() {
     WriteTableWindowBack(*this);
 }
 
+// The window stays shown while the cells go to the clipboard: hidden and shown again within one call,
+// a window can be left unmapped by the window manager (see SetShown), and the clipboard needs no hiding.
 void TformTableEdit::Copy() {
     GridMenu_->CopySelection();
 }
@@ -121,12 +140,15 @@ void TformTableEdit::Cut() {
     GridMenu_->ClearSelectedCells();
 }
 
+// Hiding the grid that has the focus moves its current cell on as Tab would, so the view's cells are
+// taken before.
 void TformTableEdit::Paste() {
-    const TGridRect selection = GridMenu_->Selection();
+    const TViewCells cells = ViewCells();
+    const TGridRect& selection = cells.Selected;
     if (selection.Left < 0 || selection.Top < 0) return;
     sgTable_->hide();
     PasteCharacters(Grid_, selection, QApplication::clipboard()->text().toStdString());
-    Reload();
+    Reload(cells);
     sgTable_->show();
     sgTable_->setFocus();
     WriteBack();

@@ -40,7 +40,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The view's current cell and selected cells.
+    struct TViewCells {
+        int Row = -1, Col = -1;
+        TGridRect Selected;
+    };
+    TViewCells ViewCells() const;
     void Reload();
+    void Reload(const TViewCells& cells);
 
     std::int32_t TableAtomID_ = 0;
     TStringGrid Grid_;

@@ -20,7 +20,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Limits of a table read from a file: its size in bytes and its number of cells.
+// Limits of a table read from a file, its size in bytes and its number of cells, so that a wrong or
+// damaged file cannot make the program allocate without bound.
 inline constexpr std::uintmax_t kMaxTableFileBytes = 32u << 20;
 inline constexpr std::int64_t kMaxTableFileCells = 1 << 22;
 

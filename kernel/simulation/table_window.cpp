@@ -30,6 +30,13 @@ void WriteChangedCells(TStringGrid& filled, TStringGrid& grid, TMatrix& table) {
     }
 }
 
+// The window that a refill may go into now. Refilling the grid takes the cell editor away with what
+// the modeller typed, so while a cell is typed in the refill waits for CatchUpTableWindow.
+TableEditor* RefillableTableWindow() {
+    TableEditor& window = Environment().TableEdit();
+    return window.Visible() && !window.EditingCell() ? &window : nullptr;
+}
+
 } // namespace
 
 void ShowTableInWindow(TableEditor& window, const TAtom* atom) {
@@ -52,24 +59,22 @@ TAtom* TableWindowAtom(const TableEditor& window) {
 }
 
 void RefreshTableWindow(const TAtom& atom) {
-    TableEditor& window = Environment().TableEdit();
-    if (window.Visible() && window.AtomNumber() == atom.ID) ShowTableInWindow(window, &atom);
+    TableEditor* window = RefillableTableWindow();
+    if (window != nullptr && window->AtomNumber() == atom.ID) ShowTableInWindow(*window, &atom);
 }
 
 void RefreshTableWindow() {
-    TableEditor& window = Environment().TableEdit();
-    if (window.Visible()) ShowTableInWindow(window, TableWindowAtom(window));
+    if (TableEditor* window = RefillableTableWindow()) ShowTableInWindow(*window, TableWindowAtom(*window));
 }
 
-// Refilling the grid takes the cell editor away, so the window waits while the modeller types; what
-// is typed goes in beside the table's change (WriteTableWindowBack).
+// What the modeller types meanwhile goes in beside the table's change (WriteTableWindowBack).
 void CatchUpTableWindow() {
-    TableEditor& window = Environment().TableEdit();
-    if (!window.Visible() || window.EditingCell() || TMatrix::LastVersion() == gCaughtUpWith) return;
+    TableEditor* window = RefillableTableWindow();
+    if (window == nullptr || TMatrix::LastVersion() == gCaughtUpWith) return;
     gCaughtUpWith = TMatrix::LastVersion();
-    const TAtom* atom = TableWindowAtom(window);
+    const TAtom* atom = TableWindowAtom(*window);
     const std::uint64_t version = atom != nullptr && atom->Table ? atom->Table->Version() : 0;
-    if (version != window.Filled.Version) ShowTableInWindow(window, atom);
+    if (version != window->Filled.Version) ShowTableInWindow(*window, atom);
 }
 
 void WriteTableWindowBack(TableEditor& window) {

@@ -17,9 +17,10 @@ void ShowTableInWindow(TableEditor& window, const TAtom* atom);
 // The atom the window shows, found by its number in the model and then in the library.
 TAtom* TableWindowAtom(const TableEditor& window);
 
-// Refills the grid of the visible table window from Atom's table when the window shows Atom.
+// Refills the grid of the visible table window from Atom's table when the window shows Atom; while
+// the modeller types in a cell, CatchUpTableWindow refills it once the cell is left.
 void RefreshTableWindow(const TAtom& atom);
-// Refills the grid of the visible table window from the table of the atom it shows.
+// Refills the grid of the visible table window from the table of the atom it shows, as above.
 void RefreshTableWindow();
 
 // Once a frame: refills the visible table window when the table it shows changed, went or came since

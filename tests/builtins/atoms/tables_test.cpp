@@ -216,10 +216,21 @@ TEST_F(StorageGridTest, FreePlacesFromTheLowAndTheHighEnd) {
     EXPECT_EQ(Search("MatrixMinPlace(a, 1, 1)"), (std::vector<long double>{1, 1, 2}));
     EXPECT_EQ(Search("MatrixMinPlace(a, 2)"), (std::vector<long double>{1, 1, 2}));
     EXPECT_EQ(Search("MatrixMaxPick(a)"), (std::vector<long double>{1, 1, 1}));
-    EXPECT_EQ(Search("MatrixMinPlace(c)"), (std::vector<long double>{0, -1, -1}));
+    // An atom that does not resolve ends the search before it begins: the last place stays.
+    EXPECT_EQ(Search("MatrixMinPlace(c)"), (std::vector<long double>{0, 1, 1}));
     EXPECT_EQ(TakeErrors().size(), 1u); // c is not set
-    Sim->Handler.CurrentAtom = Other;
+    Sim->Handler.CurrentAtom = Other; // an atom without a table
     EXPECT_EQ(Search("MatrixMinPlace(c)"), (std::vector<long double>{0, -1, -1}));
+}
+
+// Rows far outside the table give segments that lie outside it at every step.
+TEST_F(StorageGridTest, ARowFarOutsideTheTableFindsNoPlace) {
+    Fill(Store, {{"0", "0"}, {"0", "0"}});
+    for (const char* script : {"MatrixMinPlace(a, 0, 2147483647)", "MatrixMaxPlace(a, 1, 2147483647)",
+                               "MatrixMinPlace(a, 1, -2147483647)", "MatrixMaxPlace(a, 0, -2147483647)",
+                               "MatrixMinPick(a, 0, 2147483647)", "MatrixMaxPick(a, 0, -2147483647)"})
+        EXPECT_EQ(Search(script), (std::vector<long double>{0, -1, -1})) << script;
+    EXPECT_TRUE(TakeErrors().empty());
 }
 
 TEST_F(StorageGridTest, OccupiedPlacesByLabelAndEntryTime) {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "kernel/atoms/atom.h"
 #include "kernel/atoms/matrix.h"
@@ -67,12 +68,12 @@ protected:
         QEvent leave(QEvent::ActivationChange);
         QApplication::sendEvent(&Editor(), &leave);
     }
-    // Every cell of the model's table, row by row.
-    std::string TableText() {
+    // Every cell of the model's table, row by row; the cell Beside names shows as "*".
+    std::string TableText(std::pair<int, int> beside = {-1, -1}) {
         std::string text;
         for (int row = 0; row <= Run("nRows(Model)"); ++row) {
             for (int col = 0; col <= Run("nCols(Model)"); ++col)
-                text += TableCell(row, col) + ",";
+                text += (std::pair(row, col) == beside ? "*" : TableCell(row, col)) + ",";
             text += "|";
         }
         return text;
@@ -91,6 +92,7 @@ TEST_F(TableEditorTest, EditsReachTheAtomsTableAndBack) {
     EXPECT_EQ(model->data(model->index(1, 1)).toString(), "5");
     EXPECT_FALSE(model->flags(model->index(0, 1)).testFlag(Qt::ItemIsEditable)); // a fixed row
     EXPECT_EQ(Editor().View().columnWidth(1), Editor().Grid().ColWidths[1]);
+    EXPECT_EQ(Editor().View().rowHeight(1), 15);
     ASSERT_TRUE(model->setData(model->index(2, 2), QStringLiteral("7.5"), Qt::EditRole));
     EXPECT_EQ(TableNumber(2, 2), 7.5L);
     Run("SetCell(1, 2, 9, Model)");
@@ -114,6 +116,32 @@ TEST_F(TableEditorTest, PasteAndCutWriteBack) {
     Editor().Cut();
     EXPECT_EQ(QApplication::clipboard()->text(), "2\r\n");
     EXPECT_EQ(TableNumber(1, 2), 0);
+}
+
+// The paste hides and shows the grid; the cell the modeller stood on and the cells selected stay.
+TEST_F(TableEditorTest, PasteKeepsTheCurrentCellAndTheSelection) {
+    EditNamedTable();
+    TStringGridView& view = Editor().View();
+    QApplication::processEvents();
+    ASSERT_TRUE(view.hasFocus());
+    for (const QPoint& from : {QPoint(1, 1), QPoint(3, 2)}) {
+        const QModelIndex first = view.model()->index(from.x(), from.y());
+        view.setCurrentIndex(first);
+        QApplication::clipboard()->setText(QStringLiteral("p"));
+        Editor().Paste();
+        EXPECT_EQ(view.currentIndex(), first) << from.x() << "," << from.y();
+        EXPECT_EQ(view.selectionModel()->selectedIndexes(), QModelIndexList{first});
+        EXPECT_EQ(TableCell(from.x(), from.y()), "p");
+    }
+    const QModelIndex last = view.model()->index(2, 2);
+    view.selectionModel()->select(QItemSelection(view.model()->index(1, 1), last),
+                                  QItemSelectionModel::ClearAndSelect);
+    view.selectionModel()->setCurrentIndex(last, QItemSelectionModel::NoUpdate);
+    QApplication::clipboard()->setText(QStringLiteral("a\tb\r\nc\td"));
+    Editor().Paste();
+    EXPECT_EQ(view.currentIndex(), last);
+    EXPECT_EQ(view.selectionModel()->selectedIndexes().size(), 4);
+    EXPECT_EQ(TableCell(2, 2), "d");
 }
 
 TEST_F(TableEditorTest, DraggingAFixedCellMovesItsRowIntoTheTable) {
@@ -285,6 +313,39 @@ TEST_F(TableEditorTest, TypingInACellOutlastsTheFrames) {
     EXPECT_EQ(TableCell(2, 2), "typed");
     RunOneFrame();
     EXPECT_EQ(WindowText(Editor()), AtomTableText(ModelAtom()));
+}
+
+// A table built-in that changes the table shown while the modeller types in a cell (a model running
+// meanwhile) leaves the cell's editor open; what is typed goes into the table beside the change, and
+// the next frame shows both.
+TEST_F(TableEditorTest, TypingInACellOutlastsTheTableBuiltIns) {
+    EditNamedTable();
+    Editor().show();
+    Run("CreateAtom(0, Model, [Source])");
+    Run("SetTable(2, 2, AtomByName([Source], Model))");
+    Run("SetCell(1, 1, [copied], AtomByName([Source], Model))");
+    TStringGridView& view = Editor().View();
+    for (const char* call : {"SetCell(1, 1, [model], Model)", "SetTable(3, 3, Model)",
+                             "SortTable(Model, 1, 2)", "CopyTable(AtomByName([Source], Model), Model, 1, 1, 1, 1)"}) {
+        FillNamedTable();
+        RunOneFrame();
+        view.setCurrentIndex(view.model()->index(2, 2));
+        view.edit(view.currentIndex());
+        auto* cellEditor = view.viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(cellEditor, nullptr) << call;
+        cellEditor->setText(QStringLiteral("typed"));
+        Run(call);
+        const std::string made = TableText({2, 2});
+        QApplication::processEvents();
+        ASSERT_TRUE(Editor().EditingCell()) << call;
+        QTest::keyClick(cellEditor, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(TableCell(2, 2), "typed") << call;
+        EXPECT_EQ(TableText({2, 2}), made) << call;
+        RunOneFrame();
+        EXPECT_EQ(WindowText(Editor()), AtomTableText(ModelAtom())) << call;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed cell editor
+    }
 }
 
 // The grid hidden while the atom shown had no table comes back when EditTable shows another table.
