@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -73,13 +74,18 @@ TQtEnvironmentServices::TQtEnvironmentServices()
         Trace_.AddTraceLine(text, isError);
         if (PreviousSink_) PreviousSink_(text, isError);
     });
-    Run().SetNumberInput([](const std::string& prompt, double value, double minimum, double maximum, int decimals) {
-        bool ok = false;
-        const double answer =
-            QInputDialog::getDouble(QApplication::activeWindow(), Q(GetLangText(kInputNumberCaptionText)),
-                                    Q(prompt), value, minimum, maximum, decimals, &ok);
-        return ok ? answer : value;
-    });
+    // The speed is asked again, after a warning with both bounds, until it lies within them; the bounds
+    // are those the box writes, with its decimals (the double nearest to 0.01 lies above the 0.01
+    // typed). Cancelled after a number outside was refused, the speed stays as it was: that number (0
+    // or below would stop the clock) is no speed.
+    Run().SetNumberInput(
+        [this](const std::string& prompt, double value, double minimum, double maximum, int decimals) {
+            const long double scale = std::pow(10.0L, decimals);
+            const long double low = std::nearbyint(minimum * scale) / scale,
+                              high = std::nearbyint(maximum * scale) / scale;
+            const long double answer = InputNumberBounded(*this, prompt, decimals, value, low, high);
+            return answer >= low && answer <= high ? static_cast<double>(answer) : value;
+        });
     RunWindow_ = std::make_unique<TformRun>(Run());
     ChartHost_.SetRegistry(&Charts_);
     ChartHost_.MakePendingWindows();
