@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -560,10 +561,26 @@ void TQtEnvironmentServices::SetProgressWindow(bool on) {
     Status_->show();
 }
 
+namespace {
+
+// The status window belongs to the window in front, the one the modeller works in (a wizard that
+// stays on top included): the window manager keeps a window above the window it belongs to, so
+// the progress of the task shows. The window manager reads the owner when the window is mapped.
+void BelongToTheWindowInFront(QWidget& status) {
+    QWidget* front = QApplication::activeModalWidget();
+    if (front == nullptr) front = QApplication::activeWindow();
+    if (front == nullptr || front == &status || status.isVisible()) return;
+    status.winId();
+    status.windowHandle()->setTransientParent(front->window()->windowHandle());
+}
+
+} // namespace
+
 void TQtEnvironmentServices::ShowStatusForm(bool saveState) {
     StatusExisted_ = Status_ != nullptr;
     if (StatusExisted_ && saveState) Status_->SaveState();
     if (!Status_) Status_ = std::make_unique<TformStatus>();
+    BelongToTheWindowInFront(*Status_);
     BringToFront(*Status_);
     QApplication::processEvents();
 }
