@@ -41,8 +41,30 @@ public:
     }
 };
 
-// Marks a window restored maximized that has not been shown yet.
-constexpr const char* kMaximizeWhenShownProperty = "kqMaximizeWhenShown";
+// Marks a window that has been shown in this session: only such a window has a place of its own.
+constexpr const char* kShownProperty = "kqShownOnce";
+
+// Marks its window once the window is shown, and goes.
+class TShownMark : public QObject {
+public:
+    explicit TShownMark(QWidget& form) : QObject(&form) { form.installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            watched->removeEventFilter(this);
+            watched->setProperty(kShownProperty, true);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+void MarkWhenShown(QWidget& form) {
+    if (form.isVisible())
+        form.setProperty(kShownProperty, true);
+    else
+        new TShownMark(form);
+}
 
 // Maximizes its window once the window has been shown and its layout has settled, and goes. A window
 // maximized before would leave that state again as soon as its layout first grew it to its minimum
@@ -50,15 +72,11 @@ constexpr const char* kMaximizeWhenShownProperty = "kqMaximizeWhenShown";
 // maximized state, before the window manager has maximized the window.
 class TMaximizeWhenShown : public QObject {
 public:
-    explicit TMaximizeWhenShown(QWidget& form) : QObject(&form) {
-        form.setProperty(kMaximizeWhenShownProperty, true);
-        form.installEventFilter(this);
-    }
+    explicit TMaximizeWhenShown(QWidget& form) : QObject(&form) { form.installEventFilter(this); }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show) {
             watched->removeEventFilter(this);
-            watched->setProperty(kMaximizeWhenShownProperty, false);
             QTimer::singleShot(0, watched, [form = static_cast<QWidget*>(watched)] {
                 form->setWindowState(form->windowState() | Qt::WindowMaximized);
             });
@@ -67,11 +85,6 @@ public:
         return false;
     }
 };
-
-// Maximized, or to be maximized when first shown.
-bool Maximized(const QWidget& form) {
-    return form.isMaximized() || form.property(kMaximizeWhenShownProperty).toBool();
-}
 
 } // namespace
 
@@ -94,6 +107,7 @@ std::optional<int> StoredSize(std::optional<int> size) {
 
 // Each value only where one is stored: the others stay as the window has them.
 void RestoreFormPlacement(QWidget& form, const std::string& formName) {
+    MarkWhenShown(form);
     const std::optional<TStoredFormPlacement> placement = ReadFormPlacement(Settings(), formName);
     if (!placement) return CentreOnScreen(form);
     if (placement->State == kWindowMaximized) {
@@ -113,10 +127,13 @@ void RestoreFormPlacement(QWidget& form, const std::string& formName) {
 }
 
 // The bounds as restore applies them: the frame's top left corner and the client area's size, also
-// while the window is maximized or minimized.
+// while the window is maximized or minimized. A window not shown since it was made has only the
+// bounds Qt gives every window (0, 0, 640 x 480) or those restore gave it: the stored placement,
+// or its absence, stays as it was, so that the window opens where it last stood, or centred.
 void SaveFormPlacement(const QWidget& form, const std::string& formName) {
+    if (!form.isVisible() && !form.property(kShownProperty).toBool()) return;
     TWindowPlacement placement;
-    placement.State = Maximized(form)      ? kWindowMaximized
+    placement.State = form.isMaximized()   ? kWindowMaximized
                       : form.isMinimized() ? kWindowMinimized
                                            : kWindowNormal;
     placement.Left = form.x();

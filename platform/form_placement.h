@@ -1,6 +1,6 @@
 #pragma once
 // Tool windows keep their placement in the settings: restored when made (centred on the screen
-// when none is stored), saved when they go.
+// when none is stored), saved when they go if they were shown meanwhile.
 
 #include <string>
 
@@ -13,6 +13,7 @@ namespace kq {
 void CentreOnScreen(QWidget& form);
 
 void RestoreFormPlacement(QWidget& form, const std::string& formName);
+// Stores nothing for a window that is hidden and was not shown since RestoreFormPlacement.
 void SaveFormPlacement(const QWidget& form, const std::string& formName);
 
 // A panel of the window FormName, stored under its object name: its bounds within the window. A

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "environment/main/window_fit.h"
 #include "kernel/services/guibuilder_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/simulation/application.h"
@@ -72,7 +73,16 @@ void TformMain::ShowMainWindow(const std::string& caption, int windowState, int 
     if (onTop != windowFlags().testFlag(Qt::WindowStaysOnTopHint)) setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
     show();
     WaitUntilExposed();
+    WhenExposed(*this, [this] { FitFrameToDesktopWidth(); });
     repaint();
+}
+
+// The frame, not only the client area, spans the desktop from its left edge: the window is made as
+// wide as the desktop and, once the window manager has framed it, leaves the frame's sides their room.
+void TformMain::FitFrameToDesktopWidth() {
+    const QScreen* desktop = screen();
+    if (desktop == nullptr || windowState() != Qt::WindowNoState) return;
+    resize(desktop->availableGeometry().width() - (frameGeometry().width() - width()), height());
 }
 
 // The script that shows the window goes on before Qt's event loop runs again: the window is

@@ -48,6 +48,7 @@ protected:
 
 private:
     void WaitUntilExposed();
+    void FitFrameToDesktopWidth();
     void ShowChangeMark();
     void RetireBar();
     void FreeRetiredBar(const TQtFloatingBar* bar);

@@ -18,9 +18,11 @@
 #include <QPainter>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -73,13 +75,18 @@ TQtEnvironmentServices::TQtEnvironmentServices()
         Trace_.AddTraceLine(text, isError);
         if (PreviousSink_) PreviousSink_(text, isError);
     });
-    Run().SetNumberInput([](const std::string& prompt, double value, double minimum, double maximum, int decimals) {
-        bool ok = false;
-        const double answer =
-            QInputDialog::getDouble(QApplication::activeWindow(), Q(GetLangText(kInputNumberCaptionText)),
-                                    Q(prompt), value, minimum, maximum, decimals, &ok);
-        return ok ? answer : value;
-    });
+    // The speed is asked again, after a warning with both bounds, until it lies within them; the bounds
+    // are those the box writes, with its decimals (the double nearest to 0.01 lies above the 0.01
+    // typed). Cancelled after a number outside was refused, the speed stays as it was: that number (0
+    // or below would stop the clock) is no speed.
+    Run().SetNumberInput(
+        [this](const std::string& prompt, double value, double minimum, double maximum, int decimals) {
+            const long double scale = std::pow(10.0L, decimals);
+            const long double low = std::nearbyint(minimum * scale) / scale,
+                              high = std::nearbyint(maximum * scale) / scale;
+            const long double answer = InputNumberBounded(*this, prompt, decimals, value, low, high);
+            return answer >= low && answer <= high ? static_cast<double>(answer) : value;
+        });
     RunWindow_ = std::make_unique<TformRun>(Run());
     ChartHost_.SetRegistry(&Charts_);
     ChartHost_.MakePendingWindows();
@@ -554,10 +561,26 @@ void TQtEnvironmentServices::SetProgressWindow(bool on) {
     Status_->show();
 }
 
+namespace {
+
+// The status window belongs to the window in front, the one the modeller works in (a wizard that
+// stays on top included): the window manager keeps a window above the window it belongs to, so
+// the progress of the task shows. The window manager reads the owner when the window is mapped.
+void BelongToTheWindowInFront(QWidget& status) {
+    QWidget* front = QApplication::activeModalWidget();
+    if (front == nullptr) front = QApplication::activeWindow();
+    if (front == nullptr || front == &status || status.isVisible()) return;
+    status.winId();
+    status.windowHandle()->setTransientParent(front->window()->windowHandle());
+}
+
+} // namespace
+
 void TQtEnvironmentServices::ShowStatusForm(bool saveState) {
     StatusExisted_ = Status_ != nullptr;
     if (StatusExisted_ && saveState) Status_->SaveState();
     if (!Status_) Status_ = std::make_unique<TformStatus>();
+    BelongToTheWindowInFront(*Status_);
     BringToFront(*Status_);
     QApplication::processEvents();
 }

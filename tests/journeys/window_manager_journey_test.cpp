@@ -1,7 +1,8 @@
 // The program's windows as the window manager shows them, read from the X server under a window
-// manager: every title bar reads the caption its window gives and nothing after it, the run control
-// has its client area, and a window closed maximized opens maximized. Each journey runs the program
-// once in its own process.
+// manager: every title bar reads the caption its window gives and nothing after it, each window asks
+// for the frame buttons its form gives, the main window's frame spans the screen, the run control has
+// its client area, the status window of a long task stands above the wizard that started it, and a
+// window closed maximized opens maximized. Each journey runs the program once in its own process.
 
 #include <QApplication>
 #include <QImage>
@@ -22,10 +23,14 @@
 #include <vector>
 
 #include "environment/main/qt_environment_services.h"
+#include "environment/run/monitor_windows.h"
+#include "guibuilder/qt/instances/qt_edit_dialog.h"
+#include "importers/cadimport_window/cad_import_wizard_window.h"
 #include "kernel/services/service_registry.h"
 #include "tests/journeys/modeller.h"
 #include "tests/journeys/modeller_journey.h"
 #include "tests/journeys/window_manager_view.h"
+#include "tests/window_stacking.h"
 
 namespace kq::journey {
 namespace {
@@ -163,6 +168,111 @@ TEST_F(WindowManagerJourney, EveryTitleBarReadsItsCaption) {
         EXPECT_EQ(IconName(Windows().Main()).toStdString(), "Korvantile Velastro 6");
         TakePicture("title_bars.png");
     });
+    ExitByScript();
+    Journey();
+}
+
+// The Motif window manager hints: the flags that say which fields count, and the bits of the
+// functions and decorations fields.
+constexpr long kHintFunctions = 1, kHintDecorations = 2;
+constexpr long kFunctionMinimize = 8, kFunctionMaximize = 16, kFunctionClose = 32;
+constexpr long kDecorationBorder = 2, kDecorationTitle = 8, kDecorationMinimize = 32,
+               kDecorationMaximize = 64;
+
+// One window a statement opens, and whether its form gives it a title bar with a close button only
+// (else a border without a title bar).
+struct TFrameCase {
+    std::string Statement;
+    std::function<QWidget*()> Window;
+    bool CloseButtonOnly;
+};
+
+// Each window asks the window manager for the frame its form gives: the run control (a tool window
+// with the system menu button only) and the options dialog (a fixed dialog) a title bar with a close
+// button and neither a minimize nor a maximize button, nor a frame to size them by; the Edit dialog
+// (a tool window without system buttons) a border alone.
+TEST_F(WindowManagerJourney, EachWindowAsksForTheFrameItsFormGives) {
+    const std::vector<TFrameCase> cases = {
+        {"DisplayRunControl", [] { return static_cast<QWidget*>(&Windows().RunWindow()); }, true},
+        {"DisplaySettings", [] { return static_cast<QWidget*>(&Windows().Options()); }, true},
+        {"Edit(SetEditStyle([Parameters], 100, 100, 100, 100, 300, 5), Ef([v]))",
+         [] { return static_cast<QWidget*>(gui::OpenEditWindow()); }, false},
+    };
+    Modeller_.Then([cases] {
+        Number("CreateModel"); // the Edit dialog edits an atom of the model
+        Number("Dim([v], 0, 1)");
+        Number("RegisterEditField([v], [Value], [v], [v := &], FieldValue(0, 10, 0))");
+        for (const TFrameCase& row : cases)
+            Number(row.Statement);
+    });
+    const auto framed = [cases] {
+        for (const TFrameCase& row : cases)
+            if (row.Window() == nullptr || FrameOnScreen(*row.Window()).isEmpty()) return false;
+        return true;
+    };
+    UntilOrAfter(framed, kWindowManagerSeconds);
+    Modeller_.Then([cases] {
+        TakePicture("frame_buttons.png");
+        for (const TFrameCase& row : cases) {
+            QWidget* window = row.Window();
+            ASSERT_NE(window, nullptr) << row.Statement;
+            const std::vector<long> hints = MotifHints(*window);
+            ASSERT_GE(hints.size(), 3U) << row.Statement;
+            const long flags = hints[0], functions = hints[1], decorations = hints[2];
+            const QStringList allowed = AllowedActions(*window);
+            EXPECT_FALSE(allowed.contains("_NET_WM_ACTION_MAXIMIZE_HORZ")) << row.Statement;
+            EXPECT_FALSE(allowed.contains("_NET_WM_ACTION_RESIZE")) << row.Statement;
+            EXPECT_TRUE(flags & kHintFunctions) << row.Statement;
+            EXPECT_EQ(functions & (kFunctionMinimize | kFunctionMaximize), 0) << row.Statement;
+            EXPECT_TRUE(flags & kHintDecorations) << row.Statement;
+            if (row.CloseButtonOnly) {
+                EXPECT_TRUE(functions & kFunctionClose) << row.Statement;
+                EXPECT_TRUE(decorations & kDecorationTitle) << row.Statement;
+                EXPECT_EQ(decorations & (kDecorationMinimize | kDecorationMaximize), 0) << row.Statement;
+            } else {
+                EXPECT_EQ(functions & kFunctionClose, 0) << row.Statement;
+                EXPECT_EQ(decorations, kDecorationBorder) << row.Statement;
+                // No title bar: the frame is as thick at the top as at the bottom.
+                const QRect frame = FrameOnScreen(*window), client = ClientArea(*window);
+                EXPECT_EQ(client.top() - frame.top(), frame.bottom() - client.bottom()) << row.Statement;
+            }
+        }
+    });
+    ExitByScript();
+    Journey();
+}
+
+// The main window's frame, not only its client area, stands at the top left corner of the screen and
+// is as wide as the screen.
+TEST_F(WindowManagerJourney, TheMainWindowsFrameIsAsWideAsTheScreen) {
+    const auto width = [] { return QGuiApplication::primaryScreen()->availableGeometry().width(); };
+    UntilOrAfter([width] { return FrameOnScreen(Windows().Main()).width() == width(); },
+                 kWindowManagerSeconds);
+    Modeller_.Then([width] {
+        const QRect frame = FrameOnScreen(Windows().Main());
+        EXPECT_EQ(frame.topLeft(), QPoint(0, 0));
+        EXPECT_EQ(frame.width(), width());
+    });
+    ExitByScript();
+    Journey();
+}
+
+// The status window of a long task comes up above the CAD import wizard, which stays on top, so that
+// the modeller sees how far the drawing has been loaded.
+TEST_F(WindowManagerJourney, TheStatusWindowStandsAboveTheCadImportWizard) {
+    Modeller_
+        .Answer([](QWidget& dialog) {
+            auto* wizard = dynamic_cast<cadimport::TCadImpWizard*>(&dialog);
+            if (wizard == nullptr) return false;
+            Windows().ShowStatusForm(true);
+            const TformStatus* status = Windows().StatusWindow();
+            EXPECT_TRUE(status != nullptr && test::StackedAbove(*status, {wizard}));
+            TakePicture("status_above_the_wizard.png");
+            Windows().HideStatusForm(true);
+            wizard->reject();
+            return true;
+        })
+        .Then([] { MenuItem("&Model", "&CAD import...").trigger(); });
     ExitByScript();
     Journey();
 }

@@ -97,6 +97,27 @@ void AskToRestoreFromMaximized(const QWidget& window) {
     XFlush(display.get());
 }
 
+std::vector<long> MotifHints(const QWidget& window) {
+    const TDisplay display = OpenDisplay();
+    if (!display) return {};
+    const Atom hints = XInternAtom(display.get(), "_MOTIF_WM_HINTS", False);
+    return Property<long>(display.get(), NativeWindow(window), "_MOTIF_WM_HINTS", hints);
+}
+
+QStringList AllowedActions(const QWidget& window) {
+    const TDisplay display = OpenDisplay();
+    if (!display) return {};
+    QStringList names;
+    for (const long action :
+         Property<long>(display.get(), NativeWindow(window), "_NET_WM_ALLOWED_ACTIONS", XA_ATOM)) {
+        char* name = XGetAtomName(display.get(), static_cast<Atom>(action));
+        if (name == nullptr) continue;
+        names.push_back(QString::fromLatin1(name));
+        XFree(name);
+    }
+    return names;
+}
+
 QRect ClientArea(const QWidget& window) {
     const TDisplay display = OpenDisplay();
     const ::Window id = NativeWindow(window);

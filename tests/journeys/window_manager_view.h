@@ -5,6 +5,9 @@
 
 #include <QRect>
 #include <QString>
+#include <QStringList>
+
+#include <vector>
 
 class QWidget;
 
@@ -19,6 +22,12 @@ QString IconName(const QWidget& window);
 bool MaximizedByWindowManager(const QWidget& window);
 // Asks the window manager to end the window's maximized state, as its title bar's button does.
 void AskToRestoreFromMaximized(const QWidget& window);
+
+// The Motif window manager hints the window gives (flags, functions, decorations, input mode, status),
+// empty without them; and the actions the window manager allows on the window
+// (_NET_WM_ALLOWED_ACTIONS), by their atoms' names.
+std::vector<long> MotifHints(const QWidget& window);
+QStringList AllowedActions(const QWidget& window);
 
 // The window's client area on the screen, and its frame around it (the client area grown by the
 // window manager's frame extents); empty before the window manager has framed the window.

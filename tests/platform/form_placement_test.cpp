@@ -7,7 +7,9 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -114,6 +116,40 @@ TEST_F(FormPlacementTest, AMaximizedWindowIsSavedWithItsMaximizedBounds) {
     reopened.show();
     QApplication::processEvents();
     EXPECT_TRUE(reopened.isMaximized());
+}
+
+// A window never shown in a session has no place of its own to keep: saving it leaves what the settings
+// hold as it was, nothing where nothing was stored, so that it still opens centred on its laid-out
+// size, or where it stood when it was last shown.
+TEST_F(FormPlacementTest, AWindowNeverShownLeavesTheStoredPlacementAsItWas) {
+    const std::vector<std::pair<const char*, int>> cases[] = {
+        {},
+        {{"Left", 101}, {"Top", 102}},
+        {{"WindowState", 0}, {"Left", 101}, {"Top", 102}, {"Width", 320}, {"Height", 200}},
+    };
+    int number = 0;
+    for (const auto& stored : cases) {
+        const std::string formName = "formNeverShown" + std::to_string(++number);
+        const std::string key = "\\Forms\\" + formName;
+        for (const auto& [name, value] : stored)
+            Settings().WriteInteger(key, name, value);
+        {
+            TLaidOutWindow form;
+            RestoreFormPlacement(form, formName);
+            SaveFormPlacement(form, formName);
+        }
+        for (const char* name : {"WindowState", "Left", "Top", "Width", "Height"}) {
+            const auto kept = std::find_if(stored.begin(), stored.end(), [name](const auto& value) {
+                return std::string(value.first) == name;
+            });
+            const std::optional<int> expected =
+                kept != stored.end() ? std::optional<int>(kept->second) : std::nullopt;
+            const TSettingValue<std::int32_t> read = Settings().ReadInteger(key, name);
+            const std::optional<int> found =
+                read.Status == TSettingStatus::Missing ? std::nullopt : std::optional<int>(read.Value);
+            EXPECT_EQ(found, expected) << formName << " " << name;
+        }
+    }
 }
 
 TEST_F(FormPlacementTest, ASplittersPanelTakesItsStoredSizeAlongTheSplitter) {

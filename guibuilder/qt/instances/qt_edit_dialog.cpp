@@ -25,6 +25,7 @@
 #include "kernel/services/edit_dialog_rows.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
+#include "platform/window_frame.h"
 
 namespace kq::gui {
 
@@ -65,7 +66,10 @@ const TEfi& DefinitionOf(const HeadlessEditDialog& dialog, const TEditFieldEntry
 } // namespace
 
 TQtEditWindow::TQtEditWindow(HeadlessEditDialog& dialog) : Dialog_(dialog) {
+    // A borderless tool window without system buttons: a title bar would bring the buttons that some
+    // window managers put on every title bar.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    AskForBorderOnlyFrame(*this);
     setAttribute(Qt::WA_DeleteOnClose);
     for (const auto& page : dialog.WizardPages) FirstFields_.push_back(page.FirstField);
     for (const TEditFieldEntry& row : dialog.Fields) Types_.push_back(DefinitionOf(dialog, row).Type);

@@ -4,9 +4,14 @@
 #include <QComboBox>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
+
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "kernel/base/lang_texts.h"
 #include "kernel/files/bounded_input.h"
@@ -80,6 +85,67 @@ TEST_F(RunControlWindowTest, TheSpeedIsAskedInTheNumberInputBox) {
     });
     Env().Run().doRunChangeTo(TRunController::kSeconds);
     EXPECT_EQ(caption.toStdString(), GetLangText(kInputNumberCaptionText));
+}
+
+// Answers the boxes that come up while it lives, each as it shows: an input box gets the next typed
+// text and OK (Cancel when no text is left), a message box OK, its text noted.
+class TBoxAnswers {
+public:
+    explicit TBoxAnswers(std::vector<QString> typed) : Typed_(std::move(typed)) {
+        QObject::connect(&Timer_, &QTimer::timeout, [this] { AnswerTheBoxShown(); });
+        Timer_.start(10);
+    }
+    std::vector<std::string> Warnings;
+
+private:
+    void AnswerTheBoxShown() {
+        QWidget* box = QApplication::activeModalWidget();
+        if (box == nullptr || !box->isVisible()) return;
+        if (auto* message = qobject_cast<QMessageBox*>(box)) {
+            Warnings.push_back(message->text().toStdString());
+            message->accept();
+        } else if (auto* input = qobject_cast<QInputDialog*>(box)) {
+            if (Typed_.empty()) return input->reject();
+            input->setTextValue(Typed_.front());
+            Typed_.erase(Typed_.begin());
+            input->accept();
+        }
+    }
+
+    std::vector<QString> Typed_;
+    QTimer Timer_;
+};
+
+// The speed of run types 3 to 5 is asked until it lies between 0.01 and 1e9: a number outside brings
+// a warning with both bounds and the box again. Cancel keeps the speed, also after a number outside
+// the bounds was refused (a speed of 0 would stop the clock).
+TEST_F(RunControlWindowTest, TheSpeedIsAskedAgainUntilItLiesWithinItsBounds) {
+    struct TCase {
+        std::vector<QString> Typed;
+        double Speed;
+        std::size_t Warnings;
+    };
+    const TCase cases[] = {
+        {{"2"}, 120, 0},            // minutes per second
+        {{"0", "2"}, 120, 1},       // below the bounds, then within
+        {{"2e9", "1e3"}, 60000, 1}, // above, then within with an exponent
+        {{"0.01"}, 0.6, 0},         // the lower bound itself
+        {{"0"}, 60, 1},             // refused, then cancelled: the speed offered stays
+        {{}, 60, 0},                // cancelled at once
+    };
+    for (const TCase& row : cases) {
+        Env().Run().doRunChangeTo(TRunController::kFastest);
+        TBoxAnswers answers(row.Typed);
+        Env().Run().doRunChangeTo(TRunController::kMinutes);
+        const std::string typed = row.Typed.empty() ? "" : row.Typed.front().toStdString();
+        EXPECT_DOUBLE_EQ(Env().Run().SpeedFactor(), row.Speed) << typed;
+        ASSERT_EQ(answers.Warnings.size(), row.Warnings) << typed;
+        if (row.Warnings > 0) {
+            EXPECT_NE(answers.Warnings.front().find(" 0.01 "), std::string::npos) << answers.Warnings.front();
+            EXPECT_NE(answers.Warnings.front().find(" 1000000000.00"), std::string::npos)
+                << answers.Warnings.front();
+        }
+    }
 }
 
 TEST_F(RunControlWindowTest, IsASystemWindowThatCanBeShownAndClosed) {
