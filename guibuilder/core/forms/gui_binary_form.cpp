@@ -227,17 +227,7 @@ private:
         }
         Expect(InOrder(ids, [&kind](int id) { return kind.IndexOfProperty(id); }) ||
                (kind.Kind == kKindForm && InOrder(ids, EarlierFormPosition)));
-        std::string values;
-        for (std::size_t i = 0; i < kind.Properties.size(); ++i) {
-            if (!kind.Properties[i]->Stored()) continue;
-            if (given[i]) {
-                values += *given[i];
-                continue;
-            }
-            Expect(kind.Defaults[i].Assigned());
-            kind.Properties[i]->Type->WriteBinaryValue(Form_, kind.Defaults[i], values);
-        }
-        entry.Values = std::move(values);
+        entry.Values = PackGivenValues(Form_, kind, given);
     }
 
     // A picture in the record, or the property's text.

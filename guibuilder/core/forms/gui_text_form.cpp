@@ -241,18 +241,7 @@ private:
                 ReadProperty(entry, given, seen);
             }
         }
-        std::string values;
-        for (std::size_t i = 0; i < kind.Properties.size(); ++i) {
-            const TPropertyInfo& property = *kind.Properties[i];
-            if (!property.Stored()) continue;
-            if (given[i]) {
-                values += *given[i];
-                continue;
-            }
-            Expect(kind.Defaults[i].Assigned());
-            property.Type->WriteBinaryValue(Form_, kind.Defaults[i], values);
-        }
-        entry.Values = std::move(values);
+        entry.Values = PackGivenValues(Form_, kind, given);
     }
 
     void ReadControls(TControlInfo& entry, int depth) {

@@ -150,6 +150,46 @@ TEST(GuiTextForm, ParseErrorsGiveTheLine) {
     }
 }
 
+// A stored property the kind gives a default may be left out and takes that default; one without a
+// default (a name, a caption, a position, a track bar's range) must be given, or the whole file is
+// refused at the line of its control's ")".
+TEST(GuiTextForm, PropertiesWithoutADefaultMustBeGiven) {
+    const struct {
+        const char* Kind;
+        std::vector<std::string> Required; // the kind's stored properties without default
+        int Defaulted;                     // a property left out, and its kind's default
+        std::int32_t Default;
+    } cases[] = {
+        {"CheckBox", {"Name = str('C')", "Caption = str('')", "Left = 8", "Top = 16"}, kPropWidth, 97},
+        {"Trackbar",
+         {"Name = str('T')", "Left = 8", "Top = 16", "Min = 0", "Max = 10", "TrackPosition = 3"},
+         kPropHeight,
+         28},
+        {"Button", {"Name = str('B')", "Caption = str('Go')", "Left = 8", "Top = 16"}, kPropTabStop, 1},
+    };
+    const auto formWith = [](const std::string& kind, const std::vector<std::string>& items) {
+        std::string body;
+        for (const std::string& item : items)
+            body += (body.empty() ? "" : ", ") + item;
+        return MinimalFormText("F", ",\r\n  Controls(KQControl(" + kind + ": " + body + ")),\r\n  Width = 300");
+    };
+    for (const auto& c : cases) {
+        TReadForms complete(formWith(c.Kind, c.Required));
+        ASSERT_EQ(complete.Count, 1) << c.Kind << " line " << complete.Result.ErrorLine;
+        const TControlInfo& entry = *static_cast<TControlInfo*>(complete.Form().AllControls.Items.at(0));
+        EXPECT_EQ(StoredValue(&complete.Form(), entry, entry.Kind->IndexOfProperty(c.Defaulted)).Int, c.Default)
+            << c.Kind;
+        for (std::size_t left = 0; left < c.Required.size(); ++left) {
+            std::vector<std::string> items = c.Required;
+            items.erase(items.begin() + static_cast<std::ptrdiff_t>(left));
+            TReadForms read(formWith(c.Kind, items));
+            EXPECT_EQ(read.Count, 0) << c.Kind << " without " << c.Required[left];
+            EXPECT_EQ(read.Result.ErrorLine, 1) << c.Kind << " without " << c.Required[left];
+            EXPECT_TRUE(read.Result.Forms.empty());
+        }
+    }
+}
+
 TEST(GuiTextForm, AcceptsOptionalCommasAndRejectedValues) {
     TReadForms read("KQControl(EditForm: Name = str('F'), ShowHint = False, Visible = False Caption = "
                     "str('c') Width = Wide)");
@@ -363,6 +403,22 @@ TEST(GuiBinaryForm, TheFormsPropertiesReadInEitherOrder) {
     }
 }
 
+// As in the text form, a record may leave out what its kind gives a default, but not the form's
+// Name, Caption, ShowHint or Visible, which it has none for.
+TEST(GuiBinaryForm, PropertiesWithoutADefaultMustBeGiven) {
+    const std::vector<std::string> required = {TextEntry(kPropName, "F"), TextEntry(kPropCaption, "Hi"),
+                                               ByteEntry(kPropShowHint, 1), ByteEntry(kPropVisible, 0)};
+    TReadForms complete(BinaryForm(required));
+    ASSERT_EQ(complete.Count, 1);
+    const TFormInfo& form = complete.Form();
+    EXPECT_EQ(StoredValue(&form, form, form.Kind->IndexOfProperty(kPropHeight)).Int, 320);
+    for (std::size_t left = 0; left < required.size(); ++left) {
+        std::vector<std::string> entries = required;
+        entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(left));
+        EXPECT_EQ(TReadForms(BinaryForm(entries)).Count, 0) << "entry " << left << " left out";
+    }
+}
+
 TEST(GuiBinaryForm, ReadsALibraryOfFormClasses) {
     TReadForms plain(MinimalFormText("A")), secret(MinimalFormText("B"));
     TFormInfo& protectedForm = secret.Form();
@@ -424,7 +480,8 @@ TEST(GuiTextForm, PicturesTravelInStreamBlocks) {
 TEST(GuiTextForm, RefusesBadStreamBlocks) {
     const std::string head = "KQControl(EditForm: Name = str('F'), Caption = str(''), ShowHint = False, "
                              "Visible = False, Controls(KQControl(Image: Name = "
-                             "str('A'), Image = Stream(1))))";
+                             "str('A'), Left = 0, Top = 0, Image = Stream(1))))";
+    EXPECT_EQ(TReadForms(head + ", Stream(1) = Bitmap(1:0A)").Count, 1); // the head alone is sound
     const char* tails[] = {
         "",                                               // the block is missing
         ", Stream(1) = Bitmap(3:0A0B)",                   // fewer bytes than the size
