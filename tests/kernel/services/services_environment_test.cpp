@@ -102,7 +102,7 @@ TEST_F(HeadlessEnvironment, DialogsAndWindowsGiveTheirDefaults) {
     EXPECT_FALSE(Env.TableEdit().Visible());
     EXPECT_FALSE(Env.WindowPlacement(TSystemWindow::Clock).has_value());
     EXPECT_EQ(Env.GetStatusProgress(), 0);
-    EXPECT_EQ(Env.ModelTree().SelectedAtom(), 0);
+    EXPECT_EQ(Env.ModelTree().SelectedAtom(), kTreeAtomWhenNothingSelected);
 }
 
 TEST_F(HeadlessEnvironment, DebugNodeInfoIsAttachedToTheRoot) {
