@@ -1,6 +1,8 @@
 #include "platform/form_placement.h"
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -25,74 +27,59 @@ void CentreNow(QWidget& form) {
     form.move(frame.topLeft());
 }
 
-// Centres its window when the window is first shown, and goes: only then has a window that was never
-// resized its laid-out size (before, Qt gives every window 640 x 480).
-class TCentreWhenShown : public QObject {
+// Runs its action on its window when the window is first shown, and goes.
+class TOnFirstShow : public QObject {
 public:
-    explicit TCentreWhenShown(QWidget& form) : QObject(&form) { form.installEventFilter(this); }
+    TOnFirstShow(QWidget& form, std::function<void(QWidget&)> action)
+        : QObject(&form), Action_(std::move(action)) {
+        form.installEventFilter(this);
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show) {
             watched->removeEventFilter(this);
-            CentreNow(*static_cast<QWidget*>(watched));
+            Action_(*static_cast<QWidget*>(watched));
             deleteLater();
         }
         return false;
     }
+
+private:
+    std::function<void(QWidget&)> Action_;
 };
 
 // Marks a window that has been shown in this session: only such a window has a place of its own.
 constexpr const char* kShownProperty = "kqShownOnce";
 
-// Marks its window once the window is shown, and goes.
-class TShownMark : public QObject {
-public:
-    explicit TShownMark(QWidget& form) : QObject(&form) { form.installEventFilter(this); }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show) {
-            watched->removeEventFilter(this);
-            watched->setProperty(kShownProperty, true);
-            deleteLater();
-        }
-        return false;
-    }
-};
+void MarkShown(QWidget& form) {
+    form.setProperty(kShownProperty, true);
+}
 
 void MarkWhenShown(QWidget& form) {
     if (form.isVisible())
-        form.setProperty(kShownProperty, true);
+        MarkShown(form);
     else
-        new TShownMark(form);
+        new TOnFirstShow(form, MarkShown);
 }
 
-// Maximizes its window once the window has been shown and its layout has settled, and goes. A window
-// maximized before would leave that state again as soon as its layout first grew it to its minimum
-// size (its shown contents come in then): Qt asks the window system for the new size, which ends the
-// maximized state, before the window manager has maximized the window.
-class TMaximizeWhenShown : public QObject {
-public:
-    explicit TMaximizeWhenShown(QWidget& form) : QObject(&form) { form.installEventFilter(this); }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show) {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, watched, [form = static_cast<QWidget*>(watched)] {
-                form->setWindowState(form->windowState() | Qt::WindowMaximized);
-            });
-            deleteLater();
-        }
-        return false;
-    }
-};
+// Maximizes a window that has been shown once its layout has settled. A window maximized before would
+// leave that state again as soon as its layout first grew it to its minimum size (its shown contents
+// come in then): Qt asks the window system for the new size, which ends the maximized state, before
+// the window manager has maximized the window.
+void MaximizeSoon(QWidget& form) {
+    QTimer::singleShot(
+        0, &form, [window = &form] { window->setWindowState(window->windowState() | Qt::WindowMaximized); });
+}
 
 } // namespace
 
 void CentreOnScreen(QWidget& form) {
+    // Only once shown has a window that was never resized its laid-out size (before, Qt gives every
+    // window 640 x 480).
     if (form.isVisible())
         CentreNow(form);
     else
-        new TCentreWhenShown(form);
+        new TOnFirstShow(form, CentreNow);
 }
 
 namespace {
@@ -114,7 +101,7 @@ void RestoreFormPlacement(QWidget& form, const std::string& formName) {
         // The stored bounds stay unused: back from maximized, the window stands in the middle of the
         // screen at its laid-out size, as one never saved would.
         CentreOnScreen(form);
-        new TMaximizeWhenShown(form);
+        new TOnFirstShow(form, MaximizeSoon);
         return;
     }
     const TStoredBounds& stored = placement->Bounds;
@@ -160,7 +147,8 @@ void SetPageSize(QSplitter& splitter, int index, int size) {
 void RestorePanelPlacement(QWidget& panel, const std::string& formName) {
     const TStoredBounds stored = ReadPanelPlacement(Settings(), formName, panel.objectName().toStdString());
     if (auto* splitter = qobject_cast<QSplitter*>(panel.parentWidget())) {
-        const std::optional<int> size = splitter->orientation() == Qt::Horizontal ? stored.Width : stored.Height;
+        const std::optional<int> size =
+            splitter->orientation() == Qt::Horizontal ? stored.Width : stored.Height;
         if (size) SetPageSize(*splitter, splitter->indexOf(&panel), *size);
         return;
     }
