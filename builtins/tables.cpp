@@ -61,6 +61,8 @@ long double SetTable(int, TScriptNode* node, std::string&) {
     const long double cols = Num(node, 2, scratch);
     TAtom* atom = nullptr;
     if (!AtomParameter(node, 3, atom)) return 0;
+    // A size refused (negative, or beyond the option Table Cells) leaves the table as it was and
+    // answers 0, so that the script can tell that its table was not sized.
     if (!Atoms().SetTableSize(*atom, rows, cols)) return 0;
     RefreshTableWindow();
     return 1;

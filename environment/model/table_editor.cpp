@@ -63,7 +63,8 @@ TformTableEdit::TViewCells TformTableEdit::ViewCells() const {
 }
 
 // The view reads the grid anew, with its column widths; its current cell and selected cells stay,
-// moved inside the grid when the grid shrank.
+// moved inside the grid when the grid shrank. A grid shown for the first time stands on its first
+// scrolling cell, so that what the modeller types goes there.
 void TformTableEdit::Reload() {
     Reload(ViewCells());
 }
@@ -72,13 +73,10 @@ void TformTableEdit::Reload(const TViewCells& cells) {
     Model_.Reload();
     sgTable_->ApplyOptions();
     sgTable_->ApplyColumnWidths();
-    if (cells.Row < 0 || cells.Col < 0 || Grid_.RowCount() == 0 || Grid_.ColCount() == 0) return;
-    const auto inside = [this](int row, int col) {
-        return Model_.index(std::min(row, Grid_.RowCount() - 1), std::min(col, Grid_.ColCount() - 1));
-    };
+    const auto inside = [this](int row, int col) { return sgTable_->ScrollingCell(row, col); };
     sgTable_->setCurrentIndex(inside(cells.Row, cells.Col));
     const TGridRect& selected = cells.Selected;
-    if (selected.Left >= 0 && selected.Top >= 0)
+    if (cells.Row >= 0 && cells.Col >= 0 && selected.Left >= 0 && selected.Top >= 0)
         sgTable_->selectionModel()->select(
             QItemSelection(inside(selected.Top, selected.Left), inside(selected.Bottom, selected.Right)),
             QItemSelectionModel::ClearAndSelect);

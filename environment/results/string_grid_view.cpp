@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QScrollBar>
@@ -53,9 +54,11 @@ bool TStringGridModel::setData(const QModelIndex& index, const QVariant& value, 
     return true;
 }
 
+// Fixed cells are never selected; their texts change through the grid menu only.
 Qt::ItemFlags TStringGridModel::flags(const QModelIndex& index) const {
+    if (Fixed(index)) return Qt::ItemIsEnabled;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (InGrid(index) && !Fixed(index) && Grid_.CanEdit) flags |= Qt::ItemIsEditable;
+    if (InGrid(index) && Grid_.CanEdit) flags |= Qt::ItemIsEditable;
     return flags;
 }
 
@@ -74,6 +77,29 @@ TStringGridView::TStringGridView(TStringGrid& grid, TStringGridModel& model, QWi
     setShowGrid(true);
     viewport()->setMouseTracking(true);
     ApplyOptions();
+    // A selection dragged over the fixed cells would make one of them current.
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        const QModelIndex scrolling = ScrollingCell(current.row(), current.column());
+        if (current.isValid() && scrolling != current)
+            selectionModel()->setCurrentIndex(scrolling, QItemSelectionModel::NoUpdate);
+    });
+}
+
+QModelIndex TStringGridView::ScrollingCell(int row, int col) const {
+    const int rows = Grid_.RowCount(), cols = Grid_.ColCount();
+    if (rows == 0 || cols == 0) return {};
+    const bool scrolling = Grid_.FixedRows < rows && Grid_.FixedCols < cols;
+    return model()->index(std::clamp(row, scrolling ? Grid_.FixedRows : 0, rows - 1),
+                          std::clamp(col, scrolling ? Grid_.FixedCols : 0, cols - 1));
+}
+
+// Shift+Tab from the first scrolling column goes on at the end of the row above.
+QModelIndex TStringGridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex next = QTableView::moveCursor(action, modifiers);
+    if (!next.isValid()) return next;
+    if (action == MovePrevious && next.column() < Grid_.FixedCols && next.row() > Grid_.FixedRows)
+        return ScrollingCell(next.row() - 1, Grid_.ColCount() - 1);
+    return ScrollingCell(next.row(), next.column());
 }
 
 void TStringGridView::ApplyOptions() {
@@ -129,6 +155,12 @@ void TStringGridView::mousePressEvent(QMouseEvent* event) {
             event->accept();
             return;
         }
+    }
+    // A press on a fixed cell that starts no drag leaves the current cell and the selection as they are.
+    const QModelIndex index = indexAt(position);
+    if (index.isValid() && ScrollingCell(index.row(), index.column()) != index) {
+        event->accept();
+        return;
     }
     QTableView::mousePressEvent(event);
 }

@@ -41,6 +41,9 @@ public:
     void ApplyOptions();
     // The grid's column widths into the view.
     void ApplyColumnWidths();
+    // The cell (Row, Col) moved inside the grid and, where the grid has any, among its scrolling cells
+    // (below the fixed rows, right of the fixed columns); invalid for a grid without cells.
+    QModelIndex ScrollingCell(int row, int col) const;
     // True while a cell's editor is open.
     bool EditingCell() const { return state() == QAbstractItemView::EditingState; }
     // Called after the user moved a row or a column.
@@ -48,6 +51,8 @@ public:
     std::function<void()> ColumnMoved;
 
 protected:
+    // A text grid's current cell is always a scrolling cell: the keys stop at the fixed cells.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

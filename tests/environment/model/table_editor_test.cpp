@@ -144,6 +144,47 @@ TEST_F(TableEditorTest, PasteKeepsTheCurrentCellAndTheSelection) {
     EXPECT_EQ(TableCell(2, 2), "d");
 }
 
+// As in any text grid, the current cell and the selected cells lie below the fixed row and right of
+// the fixed column: what is typed right after EditTable goes into cell (1, 1), the keys stop at the
+// fixed cells, and neither a click on the corner cell nor Select All takes a fixed cell.
+TEST_F(TableEditorTest, TheCurrentCellStaysOutOfTheFixedCells) {
+    EditNamedTable();
+    TStringGridView& view = Editor().View();
+    QApplication::processEvents();
+    const auto at = [&view](int row, int col) { return view.model()->index(row, col); };
+    const auto current = [&view] { return std::pair(view.currentIndex().row(), view.currentIndex().column()); };
+    EXPECT_EQ(current(), std::pair(1, 1));
+    QTest::keyClicks(&view, QStringLiteral("z"));
+    ASSERT_TRUE(Editor().EditingCell());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(TableCell(1, 1), "z");
+
+    const struct {
+        int Row, Col;
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+        int ToRow, ToCol;
+    } keys[] = {
+        {1, 1, Qt::Key_Up, Qt::NoModifier, 1, 1},         {1, 1, Qt::Key_Left, Qt::NoModifier, 1, 1},
+        {2, 2, Qt::Key_Home, Qt::NoModifier, 2, 1},       {3, 2, Qt::Key_Home, Qt::ControlModifier, 1, 1},
+        {3, 1, Qt::Key_PageUp, Qt::NoModifier, 1, 1},     {2, 1, Qt::Key_Backtab, Qt::ShiftModifier, 1, 2},
+    };
+    for (const auto& k : keys) {
+        view.setCurrentIndex(at(k.Row, k.Col));
+        QTest::keyClick(&view, k.Key, k.Modifiers);
+        EXPECT_EQ(current(), std::pair(k.ToRow, k.ToCol)) << k.Row << "," << k.Col << " key " << k.Key;
+    }
+    view.setCurrentIndex(at(2, 2));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, CellCentre(0, 0));
+    EXPECT_EQ(current(), std::pair(2, 2));
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    const QModelIndexList selected = view.selectionModel()->selectedIndexes();
+    EXPECT_EQ(selected.size(), 6);
+    for (const QModelIndex& index : selected)
+        EXPECT_TRUE(index.row() > 0 && index.column() > 0) << index.row() << "," << index.column();
+}
+
 TEST_F(TableEditorTest, DraggingAFixedCellMovesItsRowIntoTheTable) {
     EditNamedTable();
     Drag(CellCentre(1, 0), CellCentre(3, 0));
