@@ -661,16 +661,30 @@ void TAddIconForm::accept() {
 }
 
 // The preview opens beside the shown dialog, as large as the dialog: its frame at the dialog's right
-// edge with the dialog's top. A hidden dialog has nothing to put it beside. It comes up above the
+// edge with the dialog's top, or at its left edge where the screen has no room on the right: there a
+// window manager would push it back onto the screen, over the dialog's fields and buttons. A hidden
+// dialog has nothing to put it beside. It comes up above the
 // dialog without taking the keyboard: the modal dialog keeps it, for its Escape, Enter and the
 // name being typed; a click gives the preview its zoom bar and colour box. Its 2D screen draws at
 // 15 pixels per unit on a white background.
+namespace {
+
+// Where a frame as large as Dialog's starts beside it: right of it where the screen has room, else
+// left of it where that has room, else right of it all the same.
+int PreviewLeft(const QRect& dialog, const QRect& screen) {
+    const bool roomRight = dialog.right() + dialog.width() <= screen.right();
+    const bool roomLeft = dialog.left() - dialog.width() >= screen.left();
+    return !roomRight && roomLeft ? dialog.left() - dialog.width() : dialog.right() + 1;
+}
+
+} // namespace
+
 void TAddIconForm::OpenPreview() {
     if (Preview_ != nullptr || !isVisible()) return;
     Preview_ = new TPreview2DForm(this, 0xFFFFFF, 1, 10);
     const QRect frame = frameGeometry();
     Preview_->resize(size());
-    Preview_->move(frame.right() + 1, frame.top());
+    Preview_->move(PreviewLeft(frame, screen()->availableGeometry()), frame.top());
     Preview_->setAttribute(Qt::WA_ShowWithoutActivating);
     Preview_->show();
     Preview_->raise();
