@@ -660,13 +660,6 @@ void TAddIconForm::accept() {
     }
 }
 
-// The preview opens beside the shown dialog, as large as the dialog: its frame at the dialog's right
-// edge with the dialog's top, or at its left edge where the screen has no room on the right: there a
-// window manager would push it back onto the screen, over the dialog's fields and buttons. A hidden
-// dialog has nothing to put it beside. It comes up above the
-// dialog without taking the keyboard: the modal dialog keeps it, for its Escape, Enter and the
-// name being typed; a click gives the preview its zoom bar and colour box. Its 2D screen draws at
-// 15 pixels per unit on a white background.
 namespace {
 
 // Where a frame as large as Dialog's starts beside it: right of it where the screen has room, else
@@ -679,6 +672,13 @@ int PreviewLeft(const QRect& dialog, const QRect& screen) {
 
 } // namespace
 
+// The preview opens beside the shown dialog, as large as the dialog: its frame at the dialog's right
+// edge with the dialog's top, or at its left edge where the screen has no room on the right: there a
+// window manager would push it back onto the screen, over the dialog's fields and buttons. A hidden
+// dialog has nothing to put it beside. It comes up above the dialog without taking the keyboard:
+// the modal dialog keeps it, for its Escape, Enter and the name being typed; a click gives the
+// preview its zoom bar and colour box. Its 2D screen draws at 15 pixels per unit on a white
+// background.
 void TAddIconForm::OpenPreview() {
     if (Preview_ != nullptr || !isVisible()) return;
     Preview_ = new TPreview2DForm(this, 0xFFFFFF, 1, 10);
