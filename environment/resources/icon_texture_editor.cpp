@@ -30,10 +30,10 @@
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
 #include "kernel/settings/preferences.h"
+#include "platform/window_translation.h"
+#include "views/2d/screen_2d.h"
 #include "views/gl/anim_globals.h"
 #include "views/gl/ogl_globals.h"
-#include "views/2d/screen_2d.h"
-#include "platform/window_translation.h"
 
 namespace kq {
 
@@ -230,9 +230,21 @@ void TAddIconForm::BuildControls() {
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
 
-    NumberTexts({{Browse_, 11106}, {transparency, 11108}, {None_, 11110}, {ByColor_, 11112}, {ByAlphaMap_, 11114},
-                 {BrowseAlphaMap_, 11106}, {vector, 11118}, {DrawInPixels_, 11128}, {zoom, 11130}, {asTexture, 11136},
-                 {AddAsTexture_, 11138}, {texture, 11140}, {miscellaneous, 11146}, {Invert_, 11148}, {ok, 10004},
+    NumberTexts({{Browse_, 11106},
+                 {transparency, 11108},
+                 {None_, 11110},
+                 {ByColor_, 11112},
+                 {ByAlphaMap_, 11114},
+                 {BrowseAlphaMap_, 11106},
+                 {vector, 11118},
+                 {DrawInPixels_, 11128},
+                 {zoom, 11130},
+                 {asTexture, 11136},
+                 {AddAsTexture_, 11138},
+                 {texture, 11140},
+                 {miscellaneous, 11146},
+                 {Invert_, 11148},
+                 {ok, 10004},
                  {cancel, 10006}});
     SetRowBuddies(*this);
     TranslateForm(this);
@@ -660,17 +672,11 @@ void TAddIconForm::accept() {
     }
 }
 
-namespace {
-
-// Where a frame as large as Dialog's starts beside it: right of it where the screen has room, else
-// left of it where that has room, else right of it all the same.
 int PreviewLeft(const QRect& dialog, const QRect& screen) {
     const bool roomRight = dialog.right() + dialog.width() <= screen.right();
     const bool roomLeft = dialog.left() - dialog.width() >= screen.left();
     return !roomRight && roomLeft ? dialog.left() - dialog.width() : dialog.right() + 1;
 }
-
-} // namespace
 
 // The preview opens beside the shown dialog, as large as the dialog: its frame at the dialog's right
 // edge with the dialog's top, or at its left edge where the screen has no room on the right: there a

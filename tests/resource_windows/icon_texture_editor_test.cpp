@@ -244,46 +244,49 @@ TEST_F(IconTextureEditorTest, ThePreviewWindowComesUpAboveTheDialogWhichKeepsThe
 
 // The preview's frame stands at the dialog's right edge with the dialog's top, its client area as
 // large as the dialog's, for an icon being edited (the preview opens as the dialog comes up) and for
-// a file browsed to. Where the screen has no room for it there, it stands at the dialog's left edge:
-// a window manager would push it back onto the screen, over the dialog's buttons and fields. Under a
-// window manager the frames have title bars.
-TEST_F(IconTextureEditorTest, ThePreviewWindowStandsBesideTheDialogWithItsTop) {
+// a file browsed to. Under a window manager the frames have title bars.
+TEST_F(IconTextureEditorTest, ThePreviewWindowStandsAtTheDialogsRightEdgeWithItsTop) {
     if (QGuiApplication::platformName() == "offscreen") GTEST_SKIP() << "runs under a virtual X server";
     const std::int32_t id = Views().Icons2D().AddIcon(Picture("edited.bmp", 4, 4), "Edited", {});
     const auto framed = [](const QWidget& window) { return window.frameGeometry() != window.geometry(); };
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    struct TCase {
-        std::int32_t Edited;
-        bool NearTheRightEdge;
-    };
-    for (const TCase& row : {TCase{id, false}, TCase{0, false}, TCase{0, true}}) {
-        SCOPED_TRACE(testing::Message() << row.Edited << (row.NearTheRightEdge ? " near the right edge" : ""));
-        TAddIconForm form(nullptr, row.Edited, false);
-        // Near the right edge: room for the dialog and less than half of it beside it.
-        const auto place = [&] {
-            return QPoint(row.NearTheRightEdge ? screen.right() - form.frameGeometry().width() * 3 / 2 : 100, 80);
-        };
-        form.move(place());
+    for (const std::int32_t edited : {id, 0}) {
+        SCOPED_TRACE(edited);
+        TAddIconForm form(nullptr, edited, false);
+        form.move(100, 80);
         form.show();
-        if (row.Edited == 0) {
+        if (edited == 0) {
             // Framed, the dialog stands where it is put: a window manager may have placed it elsewhere
             // as it came up.
             ASSERT_TRUE(QTest::qWaitFor([&] { return framed(form); }));
-            const QPoint at = place();
-            form.move(at);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return form.frameGeometry().topLeft() == at; }));
+            form.move(100, 80);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return form.frameGeometry().topLeft() == QPoint(100, 80); }));
             ASSERT_TRUE(form.LoadPicture(Picture("shown.bmp", 4, 4, Qt::blue)));
         }
         ASSERT_TRUE(QTest::qWaitFor([&form] { return form.Preview() != nullptr; }));
         TPreview2DForm& preview = *form.Preview();
         ASSERT_TRUE(QTest::qWaitFor([&] { return framed(preview) && preview.size() == form.size(); }));
-        QTest::qWait(200); // the window manager has had its time to move the frame
         // A window manager keeps a frame's top on the screen, also where the dialog's stands above it.
         const QRect frame = form.frameGeometry(), previewFrame = preview.frameGeometry();
-        const int left = row.NearTheRightEdge ? frame.left() - previewFrame.width() : frame.right() + 1;
-        EXPECT_EQ(previewFrame.topLeft(), QPoint(left, std::max(frame.top(), screen.top())));
-        EXPECT_FALSE(previewFrame.intersects(frame));
+        const int screenTop = form.screen()->availableGeometry().top();
+        EXPECT_EQ(previewFrame.topLeft(), QPoint(frame.right() + 1, std::max(frame.top(), screenTop)));
         form.close();
+    }
+}
+
+// The preview goes right of the dialog where the screen has room for a frame as wide as the
+// dialog's, else left of it where that has room: pushed back onto the screen by a window manager,
+// it would cover the dialog's fields and buttons. Without room on either side it stays right.
+TEST(PreviewPlacement, ThePreviewStandsWhereTheScreenHasRoomBesideTheDialog) {
+    const QRect screen(0, 0, 1280, 1024);
+    struct TCase {
+        int DialogLeft, DialogWidth;
+        int PreviewLeft;
+    };
+    for (const TCase& row : {TCase{100, 400, 500}, TCase{480, 400, 880}, // room on the right
+                             TCase{481, 400, 81}, TCase{880, 400, 480},  // room on the left only
+                             TCase{300, 700, 1000}}) {                   // room on neither side
+        SCOPED_TRACE(testing::Message() << row.DialogLeft << " " << row.DialogWidth);
+        EXPECT_EQ(PreviewLeft(QRect(row.DialogLeft, 80, row.DialogWidth, 300), screen), row.PreviewLeft);
     }
 }
 
