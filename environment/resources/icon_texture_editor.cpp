@@ -30,10 +30,10 @@
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
 #include "kernel/settings/preferences.h"
+#include "platform/window_translation.h"
+#include "views/2d/screen_2d.h"
 #include "views/gl/anim_globals.h"
 #include "views/gl/ogl_globals.h"
-#include "views/2d/screen_2d.h"
-#include "platform/window_translation.h"
 
 namespace kq {
 
@@ -230,9 +230,21 @@ void TAddIconForm::BuildControls() {
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
 
-    NumberTexts({{Browse_, 11106}, {transparency, 11108}, {None_, 11110}, {ByColor_, 11112}, {ByAlphaMap_, 11114},
-                 {BrowseAlphaMap_, 11106}, {vector, 11118}, {DrawInPixels_, 11128}, {zoom, 11130}, {asTexture, 11136},
-                 {AddAsTexture_, 11138}, {texture, 11140}, {miscellaneous, 11146}, {Invert_, 11148}, {ok, 10004},
+    NumberTexts({{Browse_, 11106},
+                 {transparency, 11108},
+                 {None_, 11110},
+                 {ByColor_, 11112},
+                 {ByAlphaMap_, 11114},
+                 {BrowseAlphaMap_, 11106},
+                 {vector, 11118},
+                 {DrawInPixels_, 11128},
+                 {zoom, 11130},
+                 {asTexture, 11136},
+                 {AddAsTexture_, 11138},
+                 {texture, 11140},
+                 {miscellaneous, 11146},
+                 {Invert_, 11148},
+                 {ok, 10004},
                  {cancel, 10006}});
     SetRowBuddies(*this);
     TranslateForm(this);
@@ -660,17 +672,25 @@ void TAddIconForm::accept() {
     }
 }
 
+int PreviewLeft(const QRect& dialog, const QRect& screen) {
+    const bool roomRight = dialog.right() + dialog.width() <= screen.right();
+    const bool roomLeft = dialog.left() - dialog.width() >= screen.left();
+    return !roomRight && roomLeft ? dialog.left() - dialog.width() : dialog.right() + 1;
+}
+
 // The preview opens beside the shown dialog, as large as the dialog: its frame at the dialog's right
-// edge with the dialog's top. A hidden dialog has nothing to put it beside. It comes up above the
-// dialog without taking the keyboard: the modal dialog keeps it, for its Escape, Enter and the
-// name being typed; a click gives the preview its zoom bar and colour box. Its 2D screen draws at
-// 15 pixels per unit on a white background.
+// edge with the dialog's top, or at its left edge where the screen has no room on the right: there a
+// window manager would push it back onto the screen, over the dialog's fields and buttons. A hidden
+// dialog has nothing to put it beside. It comes up above the dialog without taking the keyboard:
+// the modal dialog keeps it, for its Escape, Enter and the name being typed; a click gives the
+// preview its zoom bar and colour box. Its 2D screen draws at 15 pixels per unit on a white
+// background.
 void TAddIconForm::OpenPreview() {
     if (Preview_ != nullptr || !isVisible()) return;
     Preview_ = new TPreview2DForm(this, 0xFFFFFF, 1, 10);
     const QRect frame = frameGeometry();
     Preview_->resize(size());
-    Preview_->move(frame.right() + 1, frame.top());
+    Preview_->move(PreviewLeft(frame, screen()->availableGeometry()), frame.top());
     Preview_->setAttribute(Qt::WA_ShowWithoutActivating);
     Preview_->show();
     Preview_->raise();

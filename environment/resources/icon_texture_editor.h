@@ -5,6 +5,7 @@
 // are in kernel/documents/icon_texture_editing.h.
 
 #include <QDialog>
+#include <QRect>
 
 #include <cstdint>
 #include <functional>
@@ -150,5 +151,9 @@ bool EditIconOrTexture(QWidget* parent, std::int32_t id, bool textureMode, bool*
                        const TAddIconFormRunner& run = {});
 // The new entry's id after OK (the texture's in TextureMode), 0 when cancelled.
 std::int32_t AddIconOrTexture(QWidget* parent, bool textureMode, const TAddIconFormRunner& run = {});
+
+// Where the preview's frame, as large as Dialog's frame, starts beside it on Screen: right of it
+// where the screen has room, else left of it where that has room, else right of it all the same.
+int PreviewLeft(const QRect& dialog, const QRect& screen);
 
 } // namespace kq

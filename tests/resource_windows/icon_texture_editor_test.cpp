@@ -273,6 +273,23 @@ TEST_F(IconTextureEditorTest, ThePreviewWindowStandsAtTheDialogsRightEdgeWithIts
     }
 }
 
+// The preview goes right of the dialog where the screen has room for a frame as wide as the
+// dialog's, else left of it where that has room: pushed back onto the screen by a window manager,
+// it would cover the dialog's fields and buttons. Without room on either side it stays right.
+TEST(PreviewPlacement, ThePreviewStandsWhereTheScreenHasRoomBesideTheDialog) {
+    const QRect screen(0, 0, 1280, 1024);
+    struct TCase {
+        int DialogLeft, DialogWidth;
+        int PreviewLeft;
+    };
+    for (const TCase& row : {TCase{100, 400, 500}, TCase{480, 400, 880}, // room on the right
+                             TCase{481, 400, 81}, TCase{880, 400, 480},  // room on the left only
+                             TCase{300, 700, 1000}}) {                   // room on neither side
+        SCOPED_TRACE(testing::Message() << row.DialogLeft << " " << row.DialogWidth);
+        EXPECT_EQ(PreviewLeft(QRect(row.DialogLeft, 80, row.DialogWidth, 300), screen), row.PreviewLeft);
+    }
+}
+
 TEST_F(IconTextureEditorTest, RefusesWhatItCannotTakeWithItsMessage) {
     const std::string file = Picture("b.bmp", 4, 4);
     const std::int32_t taken = Views().Icons2D().AddIcon(Picture("c.bmp", 4, 4), "Taken", {});
