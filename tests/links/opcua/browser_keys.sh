@@ -38,6 +38,14 @@ connect_to() {
   xdotool key Return
 }
 
+# wait_until_gone WINDOW: waits up to 10 s until WINDOW is no longer among kq's visible windows: keys
+# pressed before would still go to it.
+wait_until_gone() {
+  for _ in $(seq 100); do
+    case " $(visible_windows "$pid") " in *" $1 "*) sleep 0.1 ;; *) return 0 ;; esac
+  done
+}
+
 # file_menu_opens WHEN: Alt+F opens the File menu (a new window of kq), which Escape closes again.
 file_menu_opens() {
   windows=$(visible_windows "$pid")
@@ -45,13 +53,12 @@ file_menu_opens() {
   menu=$(wait_for_new_window "$pid" "$windows")
   [ -n "$menu" ] || fail "Alt+F opened no menu $1"
   xdotool key Escape
-  for _ in $(seq 50); do
-    case " $(visible_windows "$pid") " in *" $menu "*) sleep 0.1 ;; *) return 0 ;; esac
-  done
+  wait_until_gone "$menu"
 }
 
 open_connect_dialog
 xdotool key Escape
+wait_until_gone "$dialog"
 file_menu_opens "after the connection dialog was cancelled"
 
 windows=$(visible_windows "$pid")
@@ -61,9 +68,7 @@ error=$(wait_for_new_dialog "$pid" "$windows $dialog")
 # Return on the keyboard, as a person closes the box (a key sent to the box's window alone would
 # leave its release to nobody).
 xdotool key Return
-for _ in $(seq 100); do
-  case " $(visible_windows "$pid") " in *" $error "*) sleep 0.1 ;; *) break ;; esac
-done
+wait_until_gone "$error"
 file_menu_opens "after the error box of a failed connection closed"
 
 connect_to "$endpoint"
