@@ -2,12 +2,11 @@
 // The status window as a CAD import uses it: whether it is shown, and each status line with whether
 // the window was shown when the line was written (a line written to a window not shown is lost).
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "kernel/services/headless_environment_services.h"
-#include "kernel/services/service_registry.h"
+#include "tests/kernel/services/installed_environment.h"
 
 namespace kq::cadimport::test {
 
@@ -27,21 +26,6 @@ public:
 };
 
 // Installs a recorder for the life of the object.
-class TRecordedStatusWindow {
-public:
-    TRecordedStatusWindow() {
-        auto recorder = std::make_unique<TStatusWindowRecorder>();
-        Recorder_ = recorder.get();
-        Previous_ = InstallEnvironmentServices(std::move(recorder));
-    }
-    ~TRecordedStatusWindow() { InstallEnvironmentServices(std::move(Previous_)); }
-    TRecordedStatusWindow(const TRecordedStatusWindow&) = delete;
-    TRecordedStatusWindow& operator=(const TRecordedStatusWindow&) = delete;
-    TStatusWindowRecorder* operator->() const { return Recorder_; }
-
-private:
-    TStatusWindowRecorder* Recorder_ = nullptr;
-    std::unique_ptr<EnvironmentServices> Previous_;
-};
+using TRecordedStatusWindow = kq::test::TInstalledEnvironment<TStatusWindowRecorder>;
 
 } // namespace kq::cadimport::test
