@@ -8,6 +8,7 @@
 #include "kernel/base/general_routines.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/text_routines.h"
+#include "kernel/files/windows1252.h"
 #include "kernel/script/builtin_support.h"
 
 namespace kq {
@@ -17,7 +18,10 @@ namespace {
 // What StripString removes when it is given no set of characters.
 constexpr std::string_view kBlankChars = " \r\n\t";
 
-// Position (from 1, in Text) of the first Sub at or after the 0-based offset From; 0 when none.
+// Texts are UTF-8: lengths, positions and widths count characters; searches run on the bytes, where a
+// character can only match a whole character.
+
+// Position (from 1, in bytes of Text) of the first Sub at or after the byte offset From; 0 when none.
 int PosFrom(std::string_view sub, std::string_view text, std::size_t from) {
     if (from >= text.size()) return 0;
     const int hit = PosInBuffer(sub, text.substr(from), text.size() - from);
@@ -35,6 +39,12 @@ std::string_view PieceOf(std::string_view text, std::string_view sep, std::int32
     }
     const int next = PosFrom(sep, text, start);
     return next == 0 ? text.substr(start) : text.substr(start, static_cast<std::size_t>(next) - 1 - start);
+}
+
+// The character position (from 1) of the byte position BytePos of Text; 0 stays 0.
+long double CharacterPosition(std::string_view text, int bytePos) {
+    if (bytePos == 0) return 0;
+    return static_cast<long double>(Utf8CharacterCount(text.substr(0, static_cast<std::size_t>(bytePos) - 1)) + 1);
 }
 
 // Upper case for a-z only, as the case-insensitive comparison folds letters.
@@ -66,11 +76,11 @@ long double Concat(int paramCount, TScriptNode* node, std::string& result) {
         }
         result += piece;
     }
-    return static_cast<long double>(result.size());
+    return static_cast<long double>(Utf8CharacterCount(result));
 }
 
 long double StringLength(int, TScriptNode* node, std::string& result) {
-    return static_cast<long double>(Text(node, 1, result).size());
+    return static_cast<long double>(Utf8CharacterCount(Text(node, 1, result)));
 }
 
 long double StringCopy(int, TScriptNode* node, std::string& result) {
@@ -82,23 +92,23 @@ long double StringCopy(int, TScriptNode* node, std::string& result) {
 }
 
 // With a start, the search begins there; with an occurrence number, it is repeated that many times,
-// each next search one byte after the start of the previous hit, so that hits may overlap.
+// each next search one character after the start of the previous hit, so that hits may overlap.
 long double StringPos(int paramCount, TScriptNode* node, std::string& result) {
     const std::string sub = Text(node, 1, result);
     const std::string text = Text(node, 2, result);
-    if (paramCount < 3) return PosInBuffer(sub, text, text.size());
+    if (paramCount < 3) return CharacterPosition(text, PosInBuffer(sub, text, text.size()));
     const std::int32_t start = Int(node, 3, result);
-    std::size_t from = start <= 0 ? 0 : static_cast<std::size_t>(start) - 1;
+    std::size_t from = Utf8Offset(text, start <= 0 ? 0 : static_cast<std::size_t>(start) - 1);
     if (from >= text.size()) return 0;
-    if (paramCount < 4) return PosFrom(sub, text, from);
+    if (paramCount < 4) return CharacterPosition(text, PosFrom(sub, text, from));
     const std::int32_t occurrence = Int(node, 4, result);
     int hit = 0;
     for (std::int32_t round = 0; round < occurrence; ++round) {
         hit = PosFrom(sub, text, from);
         if (hit == 0) return 0;
-        from = static_cast<std::size_t>(hit);
+        from = static_cast<std::size_t>(hit) - 1 + Utf8CharacterSize(text, static_cast<std::size_t>(hit) - 1);
     }
-    return hit;
+    return CharacterPosition(text, hit);
 }
 
 // With a fourth parameter above 0 the piece, trimmed, is the number result and the text is empty.
@@ -149,17 +159,27 @@ long double StringDiff(int paramCount, TScriptNode* node, std::string& result) {
     return order < 0 ? 1 : order == 0 ? 2 : 3;
 }
 
+// Codes are those of Windows-1252, the character set of the files the program reads and writes: Char
+// gives the character of a code as UTF-8, Ord the code of a character. A code that names no character
+// gives an empty text; a character that the set lacks gives the code of "?".
 long double Char(int, TScriptNode* node, std::string& result) {
     const std::int32_t code = Int(node, 1, result);
     result.clear();
-    if (code >= 0 && code <= 255) result.assign(1, static_cast<char>(code));
+    if (code == 0) result.assign(1, '\0');
+    if (code > 0 && code <= 255)
+        if (const char32_t character = Cp1252ToUnicode(static_cast<std::uint8_t>(code))) AppendUtf8(result, character);
     return 0;
 }
 
-// The text of the parameter stays the call's text.
+// The text of the parameter stays the call's text. A byte that begins no UTF-8 character is its own
+// code, as a text made of bytes (a packed integer, a received message) reads.
 long double Ord(int, TScriptNode* node, std::string& result) {
     const std::string& text = Text(node, 1, result);
-    return text.empty() ? 0 : static_cast<unsigned char>(text.front());
+    if (text.empty()) return 0;
+    std::size_t pos = 0;
+    const char32_t character = NextUtf8Character(text, pos);
+    if (character == 0xFFFD && pos != 3) return static_cast<unsigned char>(text.front());
+    return Cp1252Code(character);
 }
 
 // CR, LF, Tab, sbo and sbc: a text of the one character Ch.

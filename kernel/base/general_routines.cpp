@@ -58,28 +58,44 @@ std::string LocalDateTimeText(std::string_view text, char dateSeparator, char ti
 }
 
 std::string TrimChars(std::string_view text, std::string_view chars) {
-    std::size_t first = text.find_first_not_of(chars);
-    if (first == std::string_view::npos) return {};
-    std::size_t last = text.find_last_not_of(chars);
-    return std::string(text.substr(first, last - first + 1));
+    const auto inSet = [chars](std::string_view character) { return chars.find(character) != std::string_view::npos; };
+    std::size_t first = 0;
+    while (first < text.size()) {
+        const std::size_t size = Utf8CharacterSize(text, first);
+        if (!inSet(text.substr(first, size))) break;
+        first += size;
+    }
+    std::size_t last = text.size();
+    while (last > first) {
+        std::size_t start = last - 1;
+        while (start > first && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+            --start;
+        if (!inSet(text.substr(start, last - start))) break;
+        last = start;
+    }
+    return std::string(text.substr(first, last - first));
 }
 
 std::string PadRight(std::string_view text, std::int64_t width) {
     if (width <= 0) return {};
-    std::string out(text.substr(0, static_cast<std::size_t>(width)));
-    out.resize(static_cast<std::size_t>(width), ' ');
+    const auto characters = static_cast<std::size_t>(width);
+    std::string out(text.substr(0, Utf8Offset(text, characters)));
+    out.append(characters - Utf8CharacterCount(out), ' ');
     return out;
 }
 
 std::string ShortenText(std::string_view text) {
-    if (text.size() <= 50) return std::string(text);
-    return std::string(text.substr(0, 12)) + "..." + std::string(text.substr(text.size() - 35));
+    const std::size_t characters = Utf8CharacterCount(text);
+    if (characters <= 50) return std::string(text);
+    return std::string(text.substr(0, Utf8Offset(text, 12))) + "..." +
+           std::string(text.substr(Utf8Offset(text, characters - 35)));
 }
 
 std::string CodePreview(std::string_view text) {
     if (text.empty()) return {};
-    std::string out = "." + Without(text.substr(0, 50), [](char ch) { return ch == '\r' || ch == '\n'; });
-    if (text.size() > 50) out += " ...";
+    const std::size_t cut = Utf8Offset(text, 50);
+    std::string out = "." + Without(text.substr(0, cut), [](char ch) { return ch == '\r' || ch == '\n'; });
+    if (cut < text.size()) out += " ...";
     return out;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // General routines shared across the core: text trimming, replacing and splitting, the splitting of
 // script text into statements, number reading and formatting, the motion formulas of the trip
-// planner, small vector helpers and a buffered file copy. Texts are byte strings; CR is character
-// 13, LF character 10.
+// planner, small vector helpers and a buffered file copy. Texts are byte strings of UTF-8, and the
+// routines that count, cut or pad count characters; CR is character 13, LF character 10.
 
 #include "kernel/base/vector3d.h"
 
@@ -30,7 +30,7 @@ inline constexpr char kTimeSeparator = ':';
 std::string LocalDateTimeText(std::string_view text, char dateSeparator = kDateSeparator,
                               char timeSeparator = kTimeSeparator);
 
-// Text without the leading and trailing characters that occur in Chars.
+// Text without the leading and trailing characters that occur in Chars (a set of characters).
 std::string TrimChars(std::string_view text, std::string_view chars);
 
 // Exactly Width characters: Text cut or padded with blanks; empty when Width <= 0.

@@ -64,6 +64,20 @@ std::size_t Utf8CharacterCount(std::string_view text) {
     }));
 }
 
+std::size_t Utf8Offset(std::string_view text, std::size_t index) {
+    std::size_t pos = 0;
+    for (; pos < text.size() && index > 0; --index)
+        pos += Utf8CharacterSize(text, pos);
+    return pos;
+}
+
+std::size_t Utf8CharacterSize(std::string_view text, std::size_t pos) {
+    std::size_t end = pos + 1;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        ++end;
+    return end - pos;
+}
+
 int CountBareLineBreaks(std::string_view text) {
     int count = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -121,9 +135,10 @@ std::string FloatToStrDecimals(int decimals, long double value) {
 }
 
 std::string CopyClamped(std::string_view text, std::int64_t from, std::int64_t count) {
-    auto start = static_cast<std::size_t>(std::max<std::int64_t>(from, 1) - 1);
+    const std::size_t start = Utf8Offset(text, static_cast<std::size_t>(std::max<std::int64_t>(from, 1) - 1));
     if (start >= text.size() || count <= 0) return {};
-    return std::string(text.substr(start, static_cast<std::size_t>(count)));
+    const std::string_view rest = text.substr(start);
+    return std::string(rest.substr(0, Utf8Offset(rest, static_cast<std::size_t>(count))));
 }
 
 std::string ColorToHex(std::int64_t color) {

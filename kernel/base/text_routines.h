@@ -2,7 +2,7 @@
 // Small routines on texts and numbers shared across the core: searches, ASCII case-insensitive
 // comparison, line-break normalisation, number texts with "." as the decimal separator, the label
 // text of an atom and the parameter-list text of ParString and StringPar.
-// Texts are byte strings; positions are counted from 1 and 0 means "not found".
+// Texts are byte strings of UTF-8; positions are counted from 1 and 0 means "not found".
 //
 // Label text: all labels of one atom in one text, entries ">" + name + ":" + value + ".", newest
 // first. Names are lower case and hold neither ".>" nor ":"; values do not hold ".>".
@@ -42,6 +42,11 @@ void LowerCaseAsciiInPlace(std::string& text);
 
 // The characters of a UTF-8 text: every byte that does not continue a character starts one.
 std::size_t Utf8CharacterCount(std::string_view text);
+// The byte offset at which character Index (from 0) of a UTF-8 text begins; the size of the text
+// for an Index at or past its end.
+std::size_t Utf8Offset(std::string_view text, std::size_t index);
+// The length in bytes of the UTF-8 character that begins at byte Pos (below the size).
+std::size_t Utf8CharacterSize(std::string_view text, std::size_t pos);
 
 // The characters to add so that every line break is CR LF: one for each CR without a following
 // LF and each LF without a CR before it.
@@ -66,7 +71,8 @@ long double StrToFloatDot(std::string_view text);
 // Value in fixed notation with Decimals decimals and no padding ("3.14" for 3.14159 and 2).
 std::string FloatToStrDecimals(int decimals, long double value);
 
-// Count characters of Text from position From; From below 1 counts as 1, Count below 0 as 0.
+// Count characters of the UTF-8 Text from character From; From below 1 counts as 1, Count below 0
+// as 0. A character is never cut.
 std::string CopyClamped(std::string_view text, std::int64_t from, std::int64_t count);
 
 // A colour (red in the low byte) as six upper-case hexadecimal digits, red, green, blue.

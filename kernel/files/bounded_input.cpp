@@ -2,6 +2,7 @@
 
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/number_text.h"
+#include "kernel/base/text_routines.h"
 #include "kernel/services/environment_services.h"
 
 namespace kq {
@@ -26,7 +27,7 @@ std::string InputTextBounded(EnvironmentServices& environment, const std::string
     while (true) {
         std::string text = defaultText;
         if (!environment.InputQuery(GetLangText(kTextInputTextCaption), prompt, text)) return defaultText;
-        const auto length = static_cast<long double>(text.size());
+        const auto length = static_cast<long double>(Utf8CharacterCount(text));
         if (minLength <= length && length <= maxLength) return text;
         environment.ShowMessageBox(GetLangText(kTextLengthAtLeast) + " " + FormatShortest(minLength) + " " +
                                        GetLangText(kTextLengthAtMost) + " " + FormatShortest(maxLength) + " " +

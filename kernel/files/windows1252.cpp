@@ -13,14 +13,14 @@ constexpr std::array<char32_t, 32> kCp1252High = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
-char UnicodeToCp1252(char32_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c < 0x100)) return static_cast<char>(c);
+} // namespace
+
+std::uint8_t Cp1252Code(char32_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c < 0x100)) return static_cast<std::uint8_t>(c);
     for (std::size_t i = 0; i < kCp1252High.size(); ++i)
-        if (kCp1252High[i] == c) return static_cast<char>(0x80 + i);
+        if (kCp1252High[i] == c) return static_cast<std::uint8_t>(0x80 + i);
     return '?';
 }
-
-} // namespace
 
 char32_t NextUtf8Character(std::string_view text, std::size_t& pos) {
     const auto lead = static_cast<std::uint8_t>(text[pos++]);
@@ -69,7 +69,7 @@ std::string Utf8ToCp1252(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();)
-        out += UnicodeToCp1252(NextUtf8Character(text, pos));
+        out += static_cast<char>(Cp1252Code(NextUtf8Character(text, pos)));
     return out;
 }
 

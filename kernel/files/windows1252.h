@@ -10,6 +10,8 @@ namespace kq {
 
 // The character of a Windows-1252 byte; 0 for the five bytes that name none.
 char32_t Cp1252ToUnicode(std::uint8_t byte);
+// The Windows-1252 byte of character C; the code of "?" when the set lacks it.
+std::uint8_t Cp1252Code(char32_t c);
 void AppendUtf8(std::string& out, char32_t c);
 // The next character of UTF-8 Text at Pos (below Text's size), which moves past it; 0xFFFD for a
 // bad sequence.

@@ -116,7 +116,7 @@ TEST_F(TextTest, JoiningAndMeasuring) {
         {"Concat([x=],ValueToString(2.5),CR)", 6, "x=2.5\r"},
         {"StringLength([abc])", 3, "abc"},
         {"StringLength([])", 0, ""},
-        {"StringLength([\xC3\xA9t\xC3\xA9])", 5, "\xC3\xA9t\xC3\xA9"}, // bytes, not characters
+        {"StringLength([\xC3\xA9t\xC3\xA9])", 3, "\xC3\xA9t\xC3\xA9"}, // characters, not bytes
         {"StringCopy([abcdef],2,3)", 0, "bcd"},
         {"StringCopy([abcdef],0,3)", 0, "abc"},
         {"StringCopy([abcdef],-5,2)", 0, "ab"},
@@ -132,6 +132,41 @@ TEST_F(TextTest, JoiningAndMeasuring) {
         {"FixedString([],2)", 0, "  "},
     };
     ExpectResults(cases);
+}
+
+// Texts are UTF-8: lengths, positions, widths and cuts count characters, so that no built-in leaves
+// half a character behind; Char and Ord use the codes of Windows-1252, the files' character set.
+TEST_F(TextTest, TextsCountAndCutCharacters) {
+    const TextCase cases[] = {
+        {"StringLength([Größe])", 5, "Größe"},
+        {"Concat([Grö],[ße])", 5, "Größe"},
+        {"StringCopy([Größe],1,3)", 0, "Grö"},
+        {"StringCopy([Größe],3,2)", 0, "öß"},
+        {"StringCopy([Größe],5,9)", 0, "e"},
+        {"StringCopy([Größe],6,1)", 0, ""},
+        {"FixedString([Größe],7)", 0, "Größe  "},
+        {"FixedString([Größe],3)", 0, "Grö"},
+        {"StringPos([ß],[Größe])", 4, "Größe"},
+        {"StringPos([e],[Größe],4)", 5, "Größe"},
+        {"StringPos([e],[Größe],6)", 0, "Größe"},
+        {"StringPos([é],[ééé],1,2)", 2, "ééé"},
+        {"StringPos([éé],[éééé],2,2)", 3, "éééé"},
+        {"StripString([ééaéé],[é])", 0, "a"},
+        {"StripString([öaö],[ä])", 0, "öaö"},
+        {"StripString([° a °],[° ])", 0, "a"},
+        {"Char(176)", 0, "°"},
+        {"Char(128)", 0, "€"},
+        {"Char(150)", 0, "–"},
+        {"Char(129)", 0, ""},
+        {"Ord([°C])", 176, "°C"},
+        {"Ord([€])", 128, "€"},
+        {"Ord([Ω])", 63, "Ω"},
+        {"Ord(Char(150))", 150, "–"},
+        {"Ord(Concat(Char(0),[x]))", 0, std::string(1, '\0') + "x"},
+    };
+    ExpectResults(cases);
+    // A byte that begins no UTF-8 character (a text of packed bytes) is its own code.
+    EXPECT_EQ(Run("Ord(int(233))").Number, 233);
 }
 
 TEST_F(TextTest, ConcatEvaluatesItsTextsInOrder) {
@@ -228,7 +263,7 @@ TEST_F(TextTest, TrimmingAndComparing) {
 TEST_F(TextTest, CharacterCodesAndConstantTexts) {
     const TextCase cases[] = {
         {"Char(65)", 0, "A"},
-        {"Char(255)", 0, "\xFF"},
+        {"Char(255)", 0, "\xC3\xBF"},
         {"Char(0)", 0, std::string(1, '\0')},
         {"Char(65.4)", 0, "A"},
         {"Char(300)", 0, ""},
@@ -236,9 +271,9 @@ TEST_F(TextTest, CharacterCodesAndConstantTexts) {
         {"Char(Char(66))", 0, std::string(1, '\0')},
         {"Ord([A])", 65, "A"},
         {"Ord([abc])", 97, "abc"},
-        {"Ord([\xC3\xA9])", 0xC3, "\xC3\xA9"},
+        {"Ord([\xC3\xA9])", 0xE9, "\xC3\xA9"},
         {"Ord([])", 0, ""},
-        {"Ord(Char(200))", 200, "\xC8"},
+        {"Ord(Char(200))", 200, "\xC3\x88"},
         {"CR", 0, "\r"},
         {"LF", 0, "\n"},
         {"Tab", 0, "\t"},

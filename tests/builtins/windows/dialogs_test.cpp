@@ -87,6 +87,17 @@ TEST_F(AnsweredDialogsTest, InputTextAsksAgainFromTheInitialTextUntilTheLengthFi
                                         GetLangText(4903) + "|name|start"}));
 }
 
+// The bounds count characters, not the bytes of their UTF-8.
+TEST_F(AnsweredDialogsTest, InputTextBoundsCountCharacters) {
+    Answering->Answers = {"é", "éè"};
+    EXPECT_EQ(Run("InputText([start], [name], 2, 5)").Text, "éè");
+    EXPECT_EQ(Answering->Shown.size(), 3u); // "é" alone is one character: asked again
+    Answering->Shown.clear();
+    Answering->Answers = {"àéîõ"};
+    EXPECT_EQ(Run("InputText([start], [name], 2, 5)").Text, "àéîõ");
+    EXPECT_EQ(Answering->Shown.size(), 1u);
+}
+
 TEST_F(AnsweredDialogsTest, InputNumKeepsTheRejectedTextAndCancelGivesTheLastNumberConfirmed) {
     Answering->Answers = {"50"};
     EXPECT_EQ(Run("InputNum(2, [count], 0, 10, 1)").Number, 50);

@@ -1,4 +1,5 @@
 #include "kernel/base/general_routines.h"
+#include "kernel/base/text_routines.h"
 #include "kernel/files/binary_filer.h"
 #include "kernel/script/script_node.h"
 
@@ -56,6 +57,23 @@ TEST(GeneralRoutinesTest, TrimPadAndPrefix) {
     EXPECT_TRUE(StartsWithText("", "abc"));
     EXPECT_FALSE(StartsWithText("abc", "ab"));
     EXPECT_FALSE(StartsWithText("A", "abc"));
+}
+
+// Texts are UTF-8: the routines that trim, pad and cut count whole characters.
+TEST(GeneralRoutinesTest, TrimPadAndShortenCountCharacters) {
+    EXPECT_EQ(TrimChars("ééaéé", "é"), "a");
+    EXPECT_EQ(TrimChars("öaö", "ä"), "öaö"); // "ä" and "ö" share their first byte
+    EXPECT_EQ(TrimChars("° a °", " °"), "a");
+    EXPECT_EQ(PadRight("Größe", 7), "Größe  ");
+    EXPECT_EQ(PadRight("Größe", 3), "Grö");
+    std::string name;
+    for (int i = 0; i < 60; ++i)
+        name += "é";
+    const std::string shortened = ShortenText(name);
+    EXPECT_EQ(Utf8CharacterCount(shortened), 50u);
+    EXPECT_EQ(shortened, name.substr(0, 24) + "..." + name.substr(50));
+    EXPECT_EQ(CodePreview(name), "." + name.substr(0, 100) + " ...");
+    EXPECT_EQ(ShortenText(name.substr(0, 100)), name.substr(0, 100));
 }
 
 TEST(GeneralRoutinesTest, ShortenTextAndCodePreview) {

@@ -101,6 +101,15 @@ TEST(TextRoutinesTest, CopyClamped) {
         EXPECT_EQ(CopyClamped("abcdef", c.from, c.count), c.copy) << c.from << "," << c.count;
 }
 
+TEST(TextRoutinesTest, CopyClampedCountsCharacters) {
+    EXPECT_EQ(CopyClamped("Größe", 1, 3), "Grö");
+    EXPECT_EQ(CopyClamped("Größe", 4, 1), "ß");
+    EXPECT_EQ(CopyClamped("Größe", 6, 1), "");
+    EXPECT_EQ(Utf8Offset("Größe", 3), 4u);
+    EXPECT_EQ(Utf8Offset("Größe", 9), 7u);
+    EXPECT_EQ(Utf8CharacterSize("€1", 0), 3u);
+}
+
 TEST(TextRoutinesTest, ColorToHexWritesRedGreenBlue) {
     struct Case {
         std::int64_t color;
