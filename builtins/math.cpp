@@ -201,10 +201,16 @@ long double DiffSign(int, TScriptNode* node, std::string&) {
     return x - NumberParam(node, 2) >= 0 ? 1 : -1;
 }
 
+// The boundary counts as the decimals read: +-(1, 1.05, 0.05) is 1, although 1.05 and 0.05 are both
+// rounded in binary. The slack is a few units of a double's last place of the operands; a tolerance
+// of 0 or below stays exact.
 long double WithinTolerance(int, TScriptNode* node, std::string&) {
     const long double x = NumberParam(node, 1);
     const long double y = NumberParam(node, 2);
-    return std::fabs(x - y) <= NumberParam(node, 3) ? 1 : 0;
+    const long double tolerance = NumberParam(node, 3);
+    if (!(tolerance > 0)) return std::fabs(x - y) <= tolerance ? 1 : 0;
+    const long double slack = 4 * std::numeric_limits<double>::epsilon() * std::max({std::fabs(x), std::fabs(y), tolerance});
+    return std::fabs(x - y) <= tolerance + slack ? 1 : 0;
 }
 
 // Half-width of the confidence interval of a mean from N samples with the standard deviation and

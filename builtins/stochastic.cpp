@@ -51,14 +51,16 @@ TRandomGenerator& StreamParam(TScriptNode* node) {
     return gRandomGenerators->GetStream(Int(node, 1, scratch));
 }
 
+// Uniform and Random give a double, as every sampler does: a draw stored in a variable then equals
+// the same draw made again after the stream is reseeded.
 long double Uniform(int, TScriptNode* node, std::string&) {
     const auto [p, stream] = FetchDrawArgs<2>(node);
-    return p[0] + (p[1] - p[0]) * RandomUniform(stream);
+    return static_cast<double>(p[0] + (p[1] - p[0]) * RandomUniform(stream));
 }
 
 long double Random(int, TScriptNode* node, std::string&) {
     const auto [p, stream] = FetchDrawArgs<1>(node);
-    return p[0] * RandomUniform(stream);
+    return static_cast<double>(p[0] * RandomUniform(stream));
 }
 
 // The mode 3 * Mean - Min - Max lies in [Min, Max].
@@ -103,9 +105,9 @@ long double DUniform(int, TScriptNode* node, std::string&) {
     const std::int32_t min = Int(node, 1, scratch);
     const std::int32_t max = Int(node, 2, scratch);
     const int stream = Int(node, 3, scratch);
-    // The span wraps to 32 bits, as the integer arithmetic of the script does.
-    const int span = static_cast<int>(static_cast<std::int64_t>(max) - min);
-    return static_cast<long double>(min) + RandomIntUpTo(span, stream);
+    // The span is taken in 64 bits: min .. max may be wider than a 32-bit integer holds.
+    const std::int64_t span = static_cast<std::int64_t>(max) - min;
+    return static_cast<long double>(min + RandomIntUpTo(span, stream));
 }
 
 long double GeneratorReset(int, TScriptNode* node, std::string&) {

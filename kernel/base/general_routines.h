@@ -89,6 +89,25 @@ bool InRangeInt(std::int64_t value, std::int64_t min, std::int64_t max);
 // rounding leaves the variance below 0.
 long double StdDevFromSums(long double n, long double sumOfSquares, long double sum);
 
+// The sums of a sample taken about its first value: the deviation from sums of values far from 0
+// (1e9 + a fraction) would otherwise cancel to nothing, as the sums keep only the large part.
+struct TShiftedSums {
+    long double Count = 0;
+    long double Shift = 0;
+    long double Sum = 0;          // of the values minus Shift
+    long double SumOfSquares = 0; // of the same
+
+    void Add(long double value) {
+        if (Count == 0) Shift = value;
+        const long double d = value - Shift;
+        Sum += d;
+        SumOfSquares += d * d;
+        Count += 1;
+    }
+    long double Mean() const { return Count == 0 ? 0 : Shift + Sum / Count; }
+    long double StdDev() const { return StdDevFromSums(Count, SumOfSquares, Sum); }
+};
+
 // Vectors
 
 Vector3d AddVectors(const Vector3d& a, const Vector3d& b);

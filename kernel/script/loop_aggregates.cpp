@@ -9,6 +9,7 @@
 
 #include "kernel/base/general_routines.h"
 #include "kernel/base/lang_texts.h"
+#include "kernel/base/number_text.h"
 #include "kernel/base/text_routines.h"
 #include "kernel/script/builtin_support.h"
 #include "kernel/script/interpreter.h"
@@ -59,8 +60,7 @@ public:
             break;
         case kStDev:
         case kCorrelation:
-            fSum += fValue;
-            fSumOfSquares += fValue * fValue;
+            fSpread.Add(fValue);
             if (fId == kCorrelation) fValues.push_back(fValue);
             break;
         case kMinimum:
@@ -87,7 +87,7 @@ public:
         case kMean:
             return fSum / count;
         case kStDev:
-            return StdDevFromSums(count, fSumOfSquares, fSum);
+            return fSpread.StdDev();
         case kSum:
             return fSum;
         case kMinimum:
@@ -116,21 +116,20 @@ private:
     }
 
     // Numbers and texts both equal; in text mode the value's text (its number when it has none) and
-    // the target's text, ASCII case ignored.
+    // the target's text, ASCII case ignored. The value is the one Pass evaluated: the expression runs
+    // once per pass, also in text mode.
     bool Matches() {
         if (fTextMode && fId != kCountMatch) {
-            std::string valueText;
-            fInterpreter.EvalParamAsValueText(fNode, 2, valueText);
             fInterpreter.EvalParamAsText(fNode, 3, fText);
-            return SameTextAscii(valueText, fText);
+            return SameTextAscii(fValueText.empty() ? FormatShortest(fValue) : fValueText, fText);
         }
         const long double target = fInterpreter.EvalParamAsNumber(fNode, 3, fText);
         return target == fValue && fText == fValueText;
     }
 
     long double LagOneCorrelation(std::int32_t count) const {
-        const long double mean = fSum / count;
-        const long double deviation = StdDevFromSums(count, fSumOfSquares, fSum);
+        const long double mean = fSpread.Mean();
+        const long double deviation = fSpread.StdDev();
         long double sum = 0;
         for (std::size_t i = 0; i + 1 < fValues.size(); ++i)
             sum += (fValues[i] - mean) * (fValues[i + 1] - mean);
@@ -155,7 +154,7 @@ private:
     long double fValue = 0;
     std::string fValueText;
     long double fSum = 0;
-    long double fSumOfSquares = 0;
+    TShiftedSums fSpread; // StDev and Correlation
     long double fExtreme = 0;
     std::int32_t fIndex = 0;
     std::int32_t fMatches = 0;

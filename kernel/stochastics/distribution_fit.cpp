@@ -105,13 +105,12 @@ bool TDistributionFit::Analyse() {
 
 bool TDistributionFit::ComputeStatistics() {
     if (Samples.empty()) return false;
-    long double sumX = 0, sumX2 = 0, sumC = 0, sumC2 = 0;
+    TShiftedSums sumsX, sumsC;
     double minX = Samples.front(), maxX = minX, minC = 0, maxC = 0;
     bool first = true;
     for (double x : Samples) {
         const double c = x == -1 ? 0 : x / (x + 1);
-        sumX += x, sumX2 += static_cast<long double>(x) * x, sumC += c,
-            sumC2 += static_cast<long double>(c) * c;
+        sumsX.Add(x), sumsC.Add(c);
         minX = std::min(minX, x), maxX = std::max(maxX, x);
         minC = first ? c : std::min(minC, c), maxC = first ? c : std::max(maxC, c);
         first = false;
@@ -121,10 +120,10 @@ bool TDistributionFit::ComputeStatistics() {
     const int bins = std::min(static_cast<int>(std::nearbyint(static_cast<double>(n) / 5)), kMaxBins);
     if (maxX - minX <= 0 || bins < 1) return false;
     MinX = minX, MaxX = maxX, MinC = minC, MaxC = maxC;
-    MeanX = static_cast<double>(sumX / n);
-    StdDevX = static_cast<double>(StdDevFromSums(n, sumX2, sumX));
-    MeanC = static_cast<double>(sumC / n);
-    StdDevC = static_cast<double>(StdDevFromSums(n, sumC2, sumC));
+    MeanX = static_cast<double>(sumsX.Mean());
+    StdDevX = static_cast<double>(sumsX.StdDev());
+    MeanC = static_cast<double>(sumsC.Mean());
+    StdDevC = static_cast<double>(sumsC.StdDev());
     Bins = bins;
     BinFraction = 1.0 / Bins;
     Histogram.fill(0);
@@ -192,7 +191,11 @@ void TDistributionFit::FitCandidate(int type) {
 // Integrates the density from Start until the classes of equal expected probability are bounded,
 // then scores the observed class counts against the expected one.
 void TDistributionFit::ScoreCandidate(TFitCandidate& c, double start) {
-    const double h = MeanX / 1000 != 0 ? MeanX / 1000 : 0.01;
+    // A thousandth of the mean, positive also for a negative mean, and kept between a ten-thousandth
+    // and a hundredth of the spread: a mean near 0 still reaches the last class within the steps, and a
+    // mean far from 0 does not step over the classes.
+    const double step = std::clamp(std::fabs(MeanX) / 1000, StdDevX / 10000, StdDevX / 100);
+    const double h = step != 0 ? step : 0.01;
     std::vector<double> boundary(static_cast<std::size_t>(Bins) + 2, 0.0);
     double x = start, f = 0;
     int j = 1, steps = 0;

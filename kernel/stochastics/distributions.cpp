@@ -26,8 +26,9 @@ void ReportSamplerError(std::string_view sampler, std::string_view problem) {
     AddTraceLine(std::string(sampler) + " Error: " + std::string(problem) + ", result = 0.", true);
 }
 
-// The rejection loops of the gamma draws end only for a positive finite shape.
-bool CheckGammaShape(long double shape, std::string_view sampler) {
+// The rejection loops of the gamma draws end only for a positive finite shape; a Weibull shape
+// outside it gives no number either.
+bool CheckShape(long double shape, std::string_view sampler) {
     if (std::isfinite(shape) && shape > 0) return true;
     ReportSamplerError(sampler, "The shape must be a positive number");
     return false;
@@ -155,6 +156,7 @@ long double DensityErlang(long double x, long double p1, long double p2, long do
 }
 
 long double DensityLogNormal(long double x, long double p1, long double p2, long double) {
+    if (!(x > 0)) return 0;
     const long double m2 = p1 * p1;
     const long double mu = std::log(m2 / std::sqrt(m2 + p2 * p2));
     const long double sigma = std::sqrt(std::log((m2 + p2 * p2) / m2));
@@ -177,14 +179,19 @@ long double DensityLogistic(long double x, long double p1, long double p2, long 
     return denominator == 0 ? 1 : w / denominator;
 }
 
+// A shape or scale that is not positive describes no distribution: no density anywhere.
 long double DensityWeibull(long double x, long double p1, long double p2, long double) {
+    if (!(x >= 0 && p2 > 0)) return 0;
     const long double beta = p1 * p2 / GammaFunction(1 / p2);
+    if (!(beta > 0)) return 0;
     return p2 * PowerPositive(beta, -p2) * PowerPositive(x, p2 - 1) *
            ExpBounded(-PowerPositive(x / beta, p2));
 }
 
 long double DensityGamma(long double x, long double p1, long double p2, long double) {
+    if (!(x >= 0 && p2 > 0)) return 0;
     const long double theta = p1 / p2;
+    if (!(theta > 0)) return 0;
     return PowerPositive(theta, -p2) * PowerPositive(x, p2 - 1) * ExpBounded(-x / theta) / GammaFunction(p2);
 }
 
@@ -203,6 +210,7 @@ long double DensityPearsonT5(long double x, long double p1, long double p2, long
 }
 
 long double DensityPearsonT6(long double x, long double p1, long double p2, long double p3) {
+    if (!(x >= 0)) return 0;
     const long double beta = (p3 - 1) * p1 / p2;
     return PowerPositive(x / beta, p2 - 1) /
            (BetaFunction(p2, p3) * beta * PowerPositive(x / beta + 1, p2 + p3));
@@ -377,18 +385,19 @@ double SampleTriangular(int stream, double mean, double min, double max) {
 }
 
 double SampleWeibull(int stream, double mean, double shape) {
+    if (!CheckShape(shape, "Weibull")) return 0;
     const long double u = RandomUniform(stream);
     const long double inverse = 1.0L / shape;
     return static_cast<double>(PowerPositive(-std::log(u), inverse) * shape * mean / GammaFunction(inverse));
 }
 
 double SampleGamma(int stream, double mean, double shape) {
-    if (!CheckGammaShape(shape, "Gamma")) return 0;
+    if (!CheckShape(shape, "Gamma")) return 0;
     return static_cast<double>(GammaDraw(stream, shape) * mean / shape);
 }
 
 double SampleBeta(int stream, double mean, double shape1, double shape2) {
-    if (!CheckGammaShape(shape1, "Beta") || !CheckGammaShape(shape2, "Beta")) return 0;
+    if (!CheckShape(shape1, "Beta") || !CheckShape(shape2, "Beta")) return 0;
     const long double g1 = SampleGamma(stream, shape1, shape1);
     const long double g2 = SampleGamma(stream, shape2, shape2);
     return static_cast<double>(g1 / (g1 + g2) * mean * (static_cast<long double>(shape1) + shape2) / shape1);
@@ -396,14 +405,14 @@ double SampleBeta(int stream, double mean, double shape1, double shape2) {
 
 double SamplePearsonT5(int stream, double mean, double shape) {
     if (shape <= 1) return 0;
-    if (!CheckGammaShape(shape, "PearsonT5")) return 0;
+    if (!CheckShape(shape, "PearsonT5")) return 0;
     const long double gammaMean = shape / ((shape - 1.0L) * mean);
     return static_cast<double>(1.0L / SampleGamma(stream, static_cast<double>(gammaMean), shape));
 }
 
 double SamplePearsonT6(int stream, double mean, double shape1, double shape2) {
     if (shape2 <= 1) return 0;
-    if (!CheckGammaShape(shape1, "PearsonT6") || !CheckGammaShape(shape2, "PearsonT6")) return 0;
+    if (!CheckShape(shape1, "PearsonT6") || !CheckShape(shape2, "PearsonT6")) return 0;
     const long double beta = (shape2 - 1.0L) * mean / shape1;
     const long double g1 = SampleGamma(stream, static_cast<double>(shape1 * beta), shape1);
     const long double g2 = SampleGamma(stream, static_cast<double>(shape2 * beta), shape2);

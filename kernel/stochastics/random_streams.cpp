@@ -86,9 +86,9 @@ long double RandomUniform(int stream) {
     return gRandomGenerators->GetStream(stream).NextUniform();
 }
 
-int RandomIntUpTo(int max, int stream) {
+std::int64_t RandomIntUpTo(std::int64_t max, int stream) {
     long double u = RandomUniform(stream);
-    return static_cast<int>(std::llrint(u * (max + 0.999999999999L) - 0.499999999999999L));
+    return std::llrint(u * (max + 0.999999999999L) - 0.499999999999999L);
 }
 
 } // namespace kq

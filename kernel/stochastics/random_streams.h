@@ -58,6 +58,6 @@ extern std::unique_ptr<TRandomGeneratorList> gRandomGenerators;
 long double RandomUniform(int stream);
 
 // An integer in 0..Max, all values (nearly) equally likely, from one uniform of Stream.
-int RandomIntUpTo(int max, int stream);
+std::int64_t RandomIntUpTo(std::int64_t max, int stream);
 
 } // namespace kq

@@ -51,6 +51,16 @@ TEST_F(AggregatesTest, SumsMeansAndDeviations) {
     });
 }
 
+// Values far from 0 keep their spread: 1e12 + 0.1 .. 0.4 deviate as 0.1 .. 0.4 do.
+TEST_F(AggregatesTest, DeviationAndCorrelationOfValuesFarFromZero) {
+    for (const char* base : {"1e9", "1e12", "-1e12"}) {
+        const std::string values = std::string(base) + "+Count/10";
+        EXPECT_NEAR(static_cast<double>(Run("StDev(4," + values + ")").Number), 0.12909944487358056, 1e-6) << base;
+        EXPECT_NEAR(static_cast<double>(Run("Correlation(4," + values + ")").Number), 0.25, 1e-6) << base;
+    }
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
 TEST_F(AggregatesTest, ExtremesKeepTheFirstPassThatReachedThem) {
     Check({
         {"Minimum(3,Count)", 1},
@@ -91,7 +101,10 @@ TEST_F(AggregatesTest, TargetsRunEveryPassAndTheModeOnce) {
         {"Do(IndexMatchClosest(4,1,o:=o+1),o)", 4},
         {"Do(IndexMatch(2,1,1,o:=o+1),o)", 1},
         {"Do(IndexMatchRank(2,1,1,1,o:=o+1),o)", 1},
-        {"Do(IndexMatch(2,o:=o+1,1,2),o)", 4}, // in text mode the expression runs twice per pass
+        {"Do(IndexMatch(2,o:=o+1,1,2),o)", 2}, // in text mode too the expression runs once per pass
+        {"Do(IndexMatchRank(2,o:=o+1,1,1,2),o)", 2},
+        {"Do(IndexMatch(3,Do(Inc(o),[Ab]),[aB],2)*10+o)", 33},
+        {"Do(IndexMatchRank(3,Do(Inc(o),[Ab]),[aB],2,2)*10+o)", 23},
     });
 }
 

@@ -164,9 +164,13 @@ TEST_F(MathTest, ValuesOfTheElementaryFunctions) {
         {"DiffSign(2,2)", 1},
         {"DiffSign(3,2)", 1},
         {"DiffSign(1,2)", -1},
-        // Constants are doubles: 1.05 and 0.05 lie a little above, so |1 - 1.05| exceeds 0.05.
+        // The boundary holds as the decimals read, although 1.05 and 0.05 are rounded in binary.
         {"+-(1,1.25,0.25)", 1},
-        {"+-(1,1.05,0.05)", 0},
+        {"+-(1,1.05,0.05)", 1},
+        {"+-(1.05,1,0.05)", 1},
+        {"+-(1000,1000.05,0.05)", 1},
+        {"+-(0.3,0.1+0.2,0)", 0}, // a tolerance of 0 stays exact
+        {"+-(1,1.0501,0.05)", 0},
         {"+-(1,1.06,0.05)", 0},
         {"+-(2,1,1)", 1},
         {"+-(3,3,0)", 1},
@@ -367,6 +371,15 @@ TEST_F(MathTest, EveryMathBuiltinHasHelpAndSyntax) {
 
 namespace kq {
 namespace {
+
+// A negative mean steps through the densities as a positive one does; values far from 0 keep their
+// spread.
+TEST_F(ScriptTest, AutoFitFitsNegativeAndFarOffSamples) {
+    EXPECT_EQ(Run("AutoFit(500, -10-Count*0.02, 0)").Text, "Uniform(-20.01,-10.01)");
+    // 1e12 + 0.01 .. 10.01, the last digit of the upper bound as the double's rounding at 1e12 leaves it.
+    EXPECT_EQ(Run("AutoFit(500, 1e12+Count*0.02, 0)").Text.substr(0, 35), "Uniform(1000000000000.01,1000000000");
+    EXPECT_TRUE(TakeErrors().empty());
+}
 
 TEST_F(ScriptTest, AutoFitGivesTheBestFitAsTextAndRestoresCount) {
     interpreter.LoopCounter = 7;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -44,12 +45,12 @@ struct TDrawCase {
 
 TEST_F(StochasticTest, SeededDrawsEqualTheSamplersOnTheGivenStream) {
     const std::vector<TDrawCase> cases = {
-        {"Uniform(2, 5, 7)", [] { return 2 + 3 * RandomUniform(7); }},
+        {"Uniform(2, 5, 7)", [] { return static_cast<double>(2 + 3 * RandomUniform(7)); }},
         {"Normal(10, 2, 7)", [] { return SampleNormal(7, 10, 2); }},
         {"NegExp(3, 7)", [] { return SampleNegExp(7, 3); }},
         {"Erlang(4, 3, 7)", [] { return SampleErlang(7, 4, 3); }},
         {"LogNormal(5, 2, 7)", [] { return SampleLogNormal(7, 5, 2); }},
-        {"Random(8, 7)", [] { return 8 * RandomUniform(7); }},
+        {"Random(8, 7)", [] { return static_cast<double>(8 * RandomUniform(7)); }},
         {"Triangular(5, 2, 9, 7)", [] { return SampleTriangular(7, 5, 2, 9); }},
         {"Logistic(10, 2, 7)", [] { return SampleLogistic(7, 10, 2); }},
         {"Weibull(5, 2, 7)", [] { return SampleWeibull(7, 5, 2); }},
@@ -93,7 +94,7 @@ TEST_F(StochasticTest, MissingZeroAndOutOfRangeStreamsDrawFromStreamOne) {
     Stream(7).SetSeed(99);
     const long double rounded = Run("Uniform(0, 1, 6.6)").Number;
     Stream(7).SetSeed(99);
-    EXPECT_EQ(rounded, RandomUniform(7));
+    EXPECT_EQ(rounded, static_cast<double>(RandomUniform(7)));
 }
 
 TEST_F(StochasticTest, BernoulliEvaluatesOnlyTheChosenValue) {
@@ -162,6 +163,37 @@ TEST_F(StochasticTest, DUniformGivesEveryIntegerOfItsRange) {
         EXPECT_GT(counts[static_cast<std::size_t>(face)], 850) << face;
         EXPECT_LT(counts[static_cast<std::size_t>(face)], 1150) << face;
     }
+}
+
+// Every span that two 32-bit integers make: the difference is taken in 64 bits.
+TEST_F(StochasticTest, DUniformStaysInsideTheWidestRanges) {
+    Stream(3).SetSeed(11);
+    bool below = false, above = false;
+    for (int k = 0; k < 400; ++k) {
+        const long double value = Run("dUniform(-2147483000, 2147483000, 3)").Number;
+        ASSERT_GE(value, -2147483000) << k;
+        ASSERT_LE(value, 2147483000) << k;
+        ASSERT_EQ(value, std::trunc(value)) << k;
+        below = below || value < -1e9;
+        above = above || value > 1e9;
+    }
+    EXPECT_TRUE(below && above);
+    EXPECT_EQ(Run("dUniform(2147483647, 2147483647)").Number, 2147483647);
+}
+
+// Uniform and Random give doubles, as the other samplers do: a draw stored in a variable equals the
+// same draw made again after the stream is given its seed again.
+TEST_F(StochasticTest, AStoredDrawEqualsTheSameDrawRepeated) {
+    Run("Dim([y],0,0)");
+    for (const char* draw : {"Uniform(0, 1, 9)", "Random(3, 9)", "NegExp(2, 9)", "dUniform(1, 6, 9)"}) {
+        for (std::int16_t seed : {1, 4321, 30000}) {
+            Stream(9).SetSeed(seed);
+            Run(std::string("y := ") + draw);
+            Stream(9).SetSeed(seed);
+            EXPECT_EQ(Run(std::string("y = ") + draw).Number, 1) << draw << " seed " << seed;
+        }
+    }
+    EXPECT_TRUE(TakeErrors().empty());
 }
 
 TEST_F(StochasticTest, GeneratorReadersShowTheStreamState) {

@@ -76,6 +76,19 @@ TEST(GeneralRoutinesTest, TrimPadAndShortenCountCharacters) {
     EXPECT_EQ(ShortenText(name.substr(0, 100)), name.substr(0, 100));
 }
 
+// The deviation of values far from 0 keeps its digits: the sums are taken about the first value.
+TEST(GeneralRoutinesTest, ShiftedSumsGiveTheDeviationOfLargeValues) {
+    for (const long double base : {0.0L, 1e9L, 1e12L, -1e15L}) {
+        TShiftedSums sums;
+        for (const long double offset : {0.1L, 0.5L, 0.9L, 0.3L})
+            sums.Add(base + offset);
+        EXPECT_NEAR(static_cast<double>(sums.StdDev()), 0.3415650255319866, 1e-3) << static_cast<double>(base);
+        EXPECT_NEAR(static_cast<double>(sums.Mean() - base), 0.45, 1e-3) << static_cast<double>(base);
+    }
+    EXPECT_EQ(TShiftedSums{}.Mean(), 0);
+    EXPECT_EQ(TShiftedSums{}.StdDev(), 0);
+}
+
 TEST(GeneralRoutinesTest, ShortenTextAndCodePreview) {
     const std::string sixty = Sixty();
     EXPECT_EQ(ShortenText(sixty), sixty.substr(0, 12) + "..." + sixty.substr(25));

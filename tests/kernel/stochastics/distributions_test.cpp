@@ -395,6 +395,10 @@ TEST_F(DistributionsTest, InputsThatCannotBeSampledAreReported) {
          "Beta Error: The shape must be a positive number, result = 0."},
         {"Beta shape 2", [] { return SampleBeta(kSampled, 1, 2, -1); },
          "Beta Error: The shape must be a positive number, result = 0."},
+        {"Weibull shape -1", [] { return SampleWeibull(kSampled, 5, -1); },
+         "Weibull Error: The shape must be a positive number, result = 0."},
+        {"Weibull shape 0", [] { return SampleWeibull(kSampled, 5, 0); },
+         "Weibull Error: The shape must be a positive number, result = 0."},
         {"PearsonT5", [] { return SamplePearsonT5(kSampled, 1, kInf); },
          "PearsonT5 Error: The shape must be a positive number, result = 0."},
         {"PearsonT6", [] { return SamplePearsonT6(kSampled, 1, -1, 3); },
@@ -544,6 +548,17 @@ TEST(DistributionDensityTest, KnownValues) {
         EXPECT_NEAR(DistributionDensity(c.type, c.x, c.p1, c.p2, c.p3), c.expected, 1e-7 * c.expected + 1e-15)
             << "type " << c.type << " at " << c.x;
     }
+}
+
+// No density below the support, and none for a shape that describes no distribution.
+TEST(DistributionDensityTest, ImpossibleValuesHaveNoDensity) {
+    const std::vector<DensityCase> cases = {
+        {11, -1, 4, 2, 0, 0},  {11, -0.5, 4, 0.5, 0, 0}, {11, 2, 4, -2, 0, 0}, {11, 2, -4, 2, 0, 0},
+        {10, -1, 3, 2, 0, 0},  {10, 1.2, 3, -1, 0, 0},   {10, 1.2, 3, 0, 0, 0}, {10, 1.2, -3, 2, 0, 0},
+        {6, -2, 3, 1.5, 0, 0}, {14, -1.2, 2, 1.5, 4, 0},
+    };
+    for (const DensityCase& c : cases)
+        EXPECT_EQ(DistributionDensity(c.type, c.x, c.p1, c.p2, c.p3), 0) << "type " << c.type << " at " << c.x << " shape " << c.p2;
 }
 
 TEST(DistributionDensityTest, ParametersOutsideTheDomainGiveNoNumber) {
