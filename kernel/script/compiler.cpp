@@ -262,6 +262,9 @@ PScriptNode TInterpreter::CompileCall(std::string text) {
         RefuseTooDeep();
         return NewNode(kNodeNumber);
     }
+    // "(x)" is x: a bracketed operand compiles as the operand, whatever it is (a variable, a number,
+    // a call or an operator expression), not as a call without a name.
+    if (text.size() > 2 && EnclosedInParentheses(text)) return CompileNode(text.substr(1, text.size() - 2));
     TUserExpression work;
     SplitParameters(std::move(text), work);
     PScriptNode node = NewCallNode(work.FunctionId);

@@ -169,7 +169,7 @@ bool SplitView(std::string_view op, std::string_view& t, int nestingLimit, std::
     }
     // Only a pair that encloses T whole: "(a=1)&(b=2)" begins and ends with parentheses too, and
     // dropping its first and last character would leave "a=1)&(b=2", which reads as nothing.
-    if (t.front() == '(' && MatchingClose(t, 0, ')', true) == t.size() - 1) t = t.substr(1, t.size() - 2);
+    if (EnclosedInParentheses(t)) t = t.substr(1, t.size() - 2);
     if (t.find(op) == npos) return false;
     const std::vector<std::size_t> chain = OperatorChain(t, op);
     if (chain.empty()) return false;
@@ -677,6 +677,10 @@ TPreparedOrigins PreparedOrigins(std::string_view text) {
             origins.Comments.push_back({open, close});
         });
     return origins;
+}
+
+bool EnclosedInParentheses(std::string_view t) {
+    return !t.empty() && t.front() == '(' && MatchingClose(t, 0, ')', true) == t.size() - 1;
 }
 
 std::string RewriteOperators(std::string_view text, int nestingLimit) {

@@ -67,6 +67,9 @@ TPreparedOrigins PreparedOrigins(std::string_view text);
 // ENestingTooDeep.
 std::string RewriteOperators(std::string_view text, int nestingLimit = kUnlimitedNesting);
 
+// T begins with "(" and the matching ")" is its last character: "(x)" and "((a)+1)", not "(a)+(b)".
+bool EnclosedInParentheses(std::string_view t);
+
 // One operator step: strips one pair of outer parentheses when they enclose the whole text
 // and splits T at the leftmost top-level occurrence of Op into Op(left,right), both rewritten. True when
 // T was split, or when T is a whole text literal (which is never split).

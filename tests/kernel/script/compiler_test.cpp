@@ -72,7 +72,7 @@ TEST_F(CompilerTest, ConstantsVariablesAndCallsRenderBack) {
 
 TEST_F(CompilerTest, VariablesAreFoundByTheirExactNameBeforeOperatorRewriting) {
     const RoundTripCase cases[] = {
-        {"X", "<nil>"},        {"(x)", "<nil>"},           {"(x+1)", "+(x,1)"},
+        {"X", "<nil>"},        {"(x)", "x"},               {"(x+1)", "+(x,1)"},
         {"colorred", "<nil>"}, {"x:=a+1", ":=(x,+(a,1))"},
     };
     for (const RoundTripCase& c : cases)
@@ -99,7 +99,7 @@ TEST_F(CompilerTest, OperatorsAreRewrittenOnlyWhereTheHeadIsUnknown) {
     const RoundTripCase cases[] = {
         {"1+2*3-4", "-(+(1,*(2,3)),4)"},
         {"(1+2)*(3+4)", "*(+(1,2),+(3,4))"},
-        {"(-5)", "<nil>"},
+        {"(-5)", "-5"},
         {"2*(-5)", "*(2,-5)"},
         {"-(5)", "-(5)"},
         {"(x=1)&x", "&(=(x,1),x)"},
@@ -109,6 +109,30 @@ TEST_F(CompilerTest, OperatorsAreRewrittenOnlyWhereTheHeadIsUnknown) {
     };
     for (const RoundTripCase& c : cases)
         EXPECT_EQ(RoundTrip(c.Text), c.Rendered) << c.Text;
+}
+
+// "(x)" means x: a bracketed operand compiles as the operand, alone or inside an expression.
+TEST_F(CompilerTest, ABracketedOperandIsTheOperand) {
+    const RoundTripCase cases[] = {
+        {"(x)", "x"},
+        {"((x))", "x"},
+        {"(5)", "5"},
+        {"(-5)", "-5"},
+        {"([a])", "[a]"},
+        {"(If(1,2))", "If(1,2)"},
+        {"String((x)+1,0,0)", "String(+(x,1),0,0)"},
+        {"String((-5),0,0)", "String(-5,0,0)"},
+        {"Max((x),(2))", "Max(x,2)"},
+        {"(x)*(x)", "*(x,x)"},
+        {"(X)", "<nil>"},
+        {"()", "<nil>"},
+        {"(x)(x)", "<nil>"},
+    };
+    for (const RoundTripCase& c : cases)
+        EXPECT_EQ(RoundTrip(c.Text), c.Rendered) << c.Text;
+    TakeErrors();
+    EXPECT_EQ(interpreter.CompileText("(X)"), nullptr);
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{"Unknown function or variable \"X\" in statement: (X)"});
 }
 
 TEST_F(CompilerTest, CompileErrorsAreReportedWithTheStatement) {
