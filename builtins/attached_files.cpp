@@ -3,7 +3,9 @@
 #include <exception>
 
 #include "builtins/io_guard.h"
+#include "kernel/base/lang_texts.h"
 #include "kernel/base/number_text.h"
+#include "kernel/base/restore_on_exit.h"
 #include "kernel/files/text_file.h"
 #include "kernel/script/builtin_support.h"
 #include "kernel/script/data_line.h"
@@ -18,6 +20,8 @@ namespace kq {
 // excepted); a failure is reported through the interpreter.
 
 namespace {
+
+constexpr int kTextNameExpressionOf = 3534;
 
 // The result text of FileTextReadA at the end of the file.
 constexpr const char* kReadPastEnd = "Read past end of file";
@@ -71,6 +75,8 @@ std::string AttachedName(TAtom& atom) {
     const std::string& stored = atom.Rare().AttachedFileName;
     if (!atom.AttachedFileIsExpression || !gInterpreter->IsScriptExpression(stored)) return stored;
     std::string name;
+    // The expression runs apart from the atom's code: a report of it names the atom whose file it is.
+    TRestoreOnExit<std::string> context(gInterpreter->ReportContext, LangTextWith(kTextNameExpressionOf, {atom.Name}));
     gInterpreter->ExecuteText(stored, name);
     return name.empty() ? stored : name;
 }

@@ -344,7 +344,7 @@ long double Display2D(int, TScriptNode* node, std::string& text) {
         script = "CreateModelView(" + atomNumber + ", " + TextSlot(0) + ", " + TextSlot(1) + ", " + TextSlot(2) + numbers +
                  TextSlot(3) + ")";
     }
-    return gInterpreter->ExecuteText(script, text, [&values](PScriptNode tree) { FillTextSlots(tree, values); });
+    return ExecuteWithTextSlots(script, text, values);
 }
 
 const TFunctionTableRow kView2DRoutines[] = {

@@ -14,6 +14,7 @@
 #include "kernel/script/atom_access.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/script/script_prepare.h"
+#include "kernel/script/text_slots.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/guibuilder_services.h"
 #include "kernel/services/service_registry.h"
@@ -313,7 +314,7 @@ void TInterpreter::SplitParameters(std::string text, TUserExpression& work) {
     text.erase(0, std::min(text.size(), head.size() + 1));
     while (!text.empty()) {
         if (work.Params.size() == kMaxCallParams) {
-            ReportError(GetLangText(3011) + QuotedName(head) + GetLangText(3012) + " " + SourceText);
+            ReportError(GetLangText(3011) + QuotedName(head) + GetLangText(3012) + " " + ShownSourceText());
             CompileError = true;
             return;
         }
@@ -332,16 +333,20 @@ int TInterpreter::ResolveName(std::string& text, std::string& head) {
     return LocalSyntax.Resolve(text, head);
 }
 
+std::string TInterpreter::ShownSourceText() const {
+    return SourceSlotTexts != nullptr ? ShowTextSlots(SourceText, *SourceSlotTexts) : SourceText;
+}
+
 // For a text without a name in front the text as the statement has it stands for the name (not the
 // unwrapped body of protected code, which stays hidden).
 void TInterpreter::ReportUnknownName(const std::string& text, const std::string& head) {
     const std::string& name = head.empty() && SourceText.find(text) != std::string::npos ? text : head;
-    ReportError(GetLangText(kTextUnknownName) + QuotedName(name) + GetLangText(kTextInStatement) + " " + SourceText);
+    ReportError(GetLangText(kTextUnknownName) + QuotedName(name) + GetLangText(kTextInStatement) + " " + ShownSourceText());
 }
 
 // Reported once per statement; the statement does not compile.
 void TInterpreter::RefuseTooDeep() {
-    if (!CompileError) ReportError(GetLangText(kTextNestedTooDeeply) + " " + SourceText);
+    if (!CompileError) ReportError(GetLangText(kTextNestedTooDeeply) + " " + ShownSourceText());
     CompileError = true;
 }
 
@@ -359,7 +364,7 @@ void TInterpreter::CheckArity(int id, int count) {
     if (syntax->MinParams < syntax->MaxParams)
         message +=
             " " + GetLangText(3016) + ", " + std::to_string(syntax->MaxParams) + " " + GetLangText(3017);
-    ReportError(message + " " + GetLangText(3020) + " " + SourceText);
+    ReportError(message + " " + GetLangText(3020) + " " + ShownSourceText());
     CompileError = true;
 }
 

@@ -31,8 +31,13 @@ constexpr std::uint8_t kValueNodes = kNodeNumber | kNodeText | kNodeVariable;
     text.clear();
     TRestoreOnExit<std::int32_t> level(interpreter.NestingDepth, interpreter.NestingDepth + 1);
     if (interpreter.NestingDepth > gPreferences.ScriptNesting) interpreter.RefuseNesting();
-    if (node->FunctionId > kBuiltinCount) return interpreter.CallUserFunction(node, text);
-    return node->Routine(node->ParamCount, node, text);
+    try {
+        if (node->FunctionId > kBuiltinCount) return interpreter.CallUserFunction(node, text);
+        return node->Routine(node->ParamCount, node, text);
+    } catch (...) {
+        interpreter.NoteFaultingCall(node);
+        throw;
+    }
 }
 
 // Out of line, so that the call path of Dispatch keeps fewer registers.

@@ -42,6 +42,8 @@ namespace {
 // the exception's own message.
 constexpr int kFirstDistributionId = 372;
 constexpr int kLastDistributionId = 390;
+// "in statement:", after which a report of an inner call quotes the whole statement.
+constexpr int kTextInStatement = 3010;
 
 std::string ExceptionMessage(const std::exception_ptr& error) {
     try {
@@ -576,6 +578,7 @@ void TInterpreter::ReportError(const std::string& text) {
     if (gSilentMode == 2 || text.empty()) return;
     std::string line = EventPrefix() + text;
     if (!RunningFunction.empty()) line += " (" + RunningFunction + ")";
+    if (!ReportContext.empty()) line += " (" + ReportContext + ")";
     AddTraceLine(line + FileSiteSuffix(), true);
 }
 
@@ -589,14 +592,30 @@ std::string TInterpreter::BuiltinFaultText(int id, const std::string& message) c
     return GetLangText(3023) + " \"" + FunctionName(id) + "\":" + message;
 }
 
+void TInterpreter::NoteFaultingCall(const TScriptNode* node) {
+    std::exception_ptr error = std::current_exception();
+    if (error == fFaultError) return;
+    fFaultError = std::move(error);
+    fFaultCall = node;
+}
+
 void TInterpreter::ReportEvaluationException(const TScriptNode* node, const std::exception_ptr& error) {
+    const TScriptNode* call = fFaultCall != nullptr && fFaultError == error ? fFaultCall : node;
+    fFaultError = nullptr;
+    fFaultCall = nullptr;
     try {
+        std::string statement;
+        if (call != node) {
+            NodeToText(node, 0, 0, false, 0, statement);
+            statement = " " + GetLangText(kTextInStatement) + " " + statement;
+        }
         if (IsRuntimeException(error))
-            ReportCrash(BuiltinFaultText(node->FunctionId, ExceptionMessage(error)), FileSiteSuffix());
-        else if (node->FunctionId >= kFirstDistributionId && node->FunctionId <= kLastDistributionId)
-            ReportError(GetLangText(3021) + " \"" + FunctionName(node->FunctionId) + "\": " + GetLangText(3022));
+            ReportCrash(BuiltinFaultText(call->FunctionId, ExceptionMessage(error)) + statement, FileSiteSuffix());
+        else if (call->FunctionId >= kFirstDistributionId && call->FunctionId <= kLastDistributionId)
+            ReportError(GetLangText(3021) + " \"" + FunctionName(call->FunctionId) + "\": " + GetLangText(3022) +
+                        statement);
         else
-            ReportError(BuiltinFaultText(node->FunctionId, ExceptionMessage(error)));
+            ReportError(BuiltinFaultText(call->FunctionId, ExceptionMessage(error)) + statement);
     } catch (const std::exception& e) {
         ReportError(GetLangText(3024) + "\r" + e.what());
     }

@@ -192,8 +192,12 @@ public:
     // Writes a script error to the error tracer, with the simulated time, atom and trigger in front
     // while an event runs and the running user function behind.
     virtual void ReportError(const std::string& text);
-    // Reports an exception raised under Node's function.
+    // Reports an exception raised under Node's function. The report names the innermost call that
+    // the exception left (noted by NoteFaultingCall), and then quotes Node's statement as well.
     void ReportEvaluationException(const TScriptNode* node, const std::exception_ptr& error);
+    // Notes Node as the call that the exception now in flight leaves, unless a call inside it has
+    // been noted for the same exception already.
+    [[gnu::cold]] void NoteFaultingCall(const TScriptNode* node);
     // The statement of the script file being loaded that runs now; set by the file's reader.
     const TFileSite* FileSite = nullptr;
     // Where the running statement stands in the file being loaded, as reports end with it; "" when
@@ -392,6 +396,11 @@ public:
 
     bool CompileError = false;
     std::string SourceText; // the prepared statement being compiled
+    // The texts of the slots (TextSlot) of the statement being compiled, which reports about it
+    // show where the slots stand; nullptr when it has none.
+    const std::vector<std::string>* SourceSlotTexts = nullptr;
+    // SourceText as reports quote it.
+    std::string ShownSourceText() const;
     // Counts the changes that may make a name resolve otherwise: a function registered, replaced or
     // removed, a variable made or renamed by Dim. A tree kept for reuse is valid only while it stands.
     std::uint64_t NameEdits = 0;
@@ -416,6 +425,7 @@ public:
     std::uint8_t CodeKind = 0;       // kCodeSimulation ... kCodeCommands; 0 when nothing runs
     std::uint8_t CurrentTrigger = 0; // set by the simulator while trigger code runs
     std::string RunningFunction;     // name of the running user-defined function
+    std::string ReportContext;       // what the running code is run for, named behind its reports
     std::int32_t LoopCounter = 0;    // read by Count
     std::int32_t SavedLoopCounter = 0;
     std::string FoundFileName;      // read by FoundFilename, set by ForAllFiles
@@ -464,6 +474,8 @@ private:
     const TFunctionIndex& CurrentFunctionIndex() const;
     void IndexAddedFunction(const std::string& name, int index);
 
+    std::exception_ptr fFaultError;           // the exception in flight that fFaultCall raised
+    const TScriptNode* fFaultCall = nullptr; // the innermost call it left
     long double Dispatch(PScriptNode node, std::string& text);
     [[gnu::cold]] void AnswerBreak(PScriptNode node);
     long double EvaluateCatchingStop(PScriptNode node, std::string& text);

@@ -4,6 +4,7 @@
 // outside text can become script text.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kernel/script/script_node.h"
@@ -14,5 +15,12 @@ namespace kq {
 std::string TextSlot(int index);
 // Puts Values[n] into every text constant of Tree that is slot n.
 void FillTextSlots(TScriptNode* tree, const std::vector<std::string>& values);
+// Text with every slot n below the size of Values written as the text constant of Values[n]: what a
+// report quotes of a statement with slots.
+std::string ShowTextSlots(std::string_view text, const std::vector<std::string>& values);
+// Runs Script, whose slots stand for Values, as gInterpreter's ExecuteText does; a report about the
+// statement quotes the values where the slots stand.
+long double ExecuteWithTextSlots(const std::string& script, std::string& resultText,
+                                 const std::vector<std::string>& values);
 
 } // namespace kq

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "builtins/function_table.h"
+#include "kernel/base/lang_texts.h"
 #include "kernel/atoms/atom.h"
 #include "tests/builtins/file_sandbox.h"
 #include "tests/builtins/script_test_fixture.h"
@@ -204,6 +205,17 @@ TEST_F(AttachedFileTest, AnExpressionNamesTheFileOfTheMomentOfOpening) {
     EXPECT_EQ(Contents("w1/y.txt"), "line\r\n");
     EXPECT_FALSE(fs::exists(PathOf("w2/y.txt")));
     EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+}
+
+// The expression runs apart from the atom's code: a report of it names the atom whose file it is.
+TEST_F(AttachedFileTest, AReportOfTheNameExpressionNamesItsAtom) {
+    RunOn(A, "SetAttachedFilename(Concat(Name(c),[.txt]))");
+    Sim->Handler.CurrentAtom = nullptr;
+    RunOn(A, "FileOpenA");
+    RunOn(A, "FileCloseA");
+    const std::vector<std::string> errors = TakeErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], GetLangText(3531) + " Name(c) (in the file name expression of atom A)");
 }
 
 // A name that was not given as an expression is a file name, whatever it looks like.

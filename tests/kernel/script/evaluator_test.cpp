@@ -487,6 +487,33 @@ TEST_F(EvaluatorTest, GuardedEvaluationReportsExceptionsOfBuiltins) {
     }
 }
 
+// An exception raised inside an expression is blamed on the built-in that raised it, not on the
+// outer call that the guarded evaluation ran; the report quotes the whole statement behind.
+TEST_F(EvaluatorTest, AFaultIsNamedAfterTheInnermostBuiltinThatRaisedIt) {
+    struct Case {
+        const char* Text;
+        std::string Report;
+    };
+    const std::string fault = GetLangText(3023) + " \"Trace\":broken";
+    const Case cases[] = {
+        {"Trace(1)", fault},
+        {"+(1,Trace(2))", fault + " in statement: +(1,Trace(2))"},
+        {"+(1,*(2,Trace(3)))", fault + " in statement: +(1,*(2,Trace(3)))"},
+        {"+(1,Uniform(1,2))",
+         GetLangText(3021) + " \"Uniform\": " + GetLangText(3022) + " in statement: +(1,Uniform(1,2))"},
+    };
+    SetProbe([](TScriptNode*, std::string&) -> long double { throw std::runtime_error("broken"); });
+    Install(372, [](int, TScriptNode*, std::string&) -> long double { throw std::runtime_error("range"); });
+    for (const Case& c : cases) {
+        PScriptNode node = interpreter.CompileText(c.Text);
+        ASSERT_NE(node, nullptr) << c.Text;
+        std::string text;
+        EXPECT_EQ(interpreter.EvaluateGuarded(node, text), 0) << c.Text;
+        EXPECT_EQ(TakeErrors(), std::vector<std::string>{c.Report}) << c.Text;
+        FreeExprNode(node);
+    }
+}
+
 TEST_F(EvaluatorTest, AbortsPassThroughGuardedEvaluation) {
     SetProbe([](TScriptNode*, std::string&) -> long double { throw EDebugger(1); });
     PScriptNode node = interpreter.CompileText("+(1,Trace(1))");

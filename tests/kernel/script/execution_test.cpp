@@ -85,9 +85,10 @@ TEST_F(ExecutionTest, ExecuteTextReportsOrSilencesWhatEscapes) {
     const Case cases[] = {
         {[] { throw EDebugger(0); }, ""},
         {[] { throw EDebugger(1); }, ""},
-        // The report names the function of the statement's root.
-        {[] { throw std::logic_error("bad"); }, GetLangText(3023) + " \":=\":bad"},
-        {[] { throw std::bad_alloc(); }, GetLangText(3023) + " \":=\":std::bad_alloc"},
+        // The report names the built-in that raised it, then the statement.
+        {[] { throw std::logic_error("bad"); }, GetLangText(3023) + " \"Trace\":bad in statement: :=(a,Trace(1))"},
+        {[] { throw std::bad_alloc(); },
+         GetLangText(3023) + " \"Trace\":std::bad_alloc in statement: :=(a,Trace(1))"},
     };
     for (const Case& item : cases) {
         SetProbe([&](TScriptNode*, std::string&) -> long double {
