@@ -8,6 +8,7 @@
 #include "kernel/services/trace.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -70,6 +71,92 @@ bool OutOfOrder(const SortKey& previous, const SortKey& current, bool ascending,
         return ascending ? previous.number > current.number : previous.number < current.number;
     int order = CompareTextIgnoringCase(current.text, previous.text);
     return ascending ? order < 0 : order > 0;
+}
+
+// The quote of a text written without a Quote of the script's own, as CSV quotes.
+constexpr char kCsvQuote = '"';
+
+// The shortest text of Value that reads back as Value: GetCell's 15 digits when they do, else up to
+// 17 significant digits.
+std::string RoundTripText(double value) {
+    std::string text = FormatShortest(value);
+    long double back = 0;
+    if (TextToNumber(text, back) && static_cast<double>(back) == value) return text;
+    char buffer[64];
+    const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, written.ptr);
+}
+
+std::string QuotedField(std::string_view text, char quote) {
+    std::string field(1, quote);
+    for (char ch : text) {
+        if (ch == quote) field += quote;
+        field += ch;
+    }
+    return field += quote;
+}
+
+bool NeedsQuotes(std::string_view text, char separator) {
+    return text.find_first_of(std::string{separator, '\r', '\n'}) != std::string_view::npos ||
+           (!text.empty() && text.front() == kCsvQuote);
+}
+
+// One line of a table file split into fields, and the separators it held outside quotes.
+struct TTableRecord {
+    std::vector<std::string> Fields;
+    std::size_t Separators = 0;
+};
+
+// The records of a table file. A separator or the end of a line ends a field; an empty line and a
+// line that ends in a separator add no field after it. A field that begins with the quote (Quote, or
+// a double quote when Quote is empty) is quoted: in quotes a doubled quote stands for one, and
+// separators and line breaks are text. With a Quote of one character only quoted text is taken,
+// without a Quote every character. A line break is CR LF, LF or CR; one at the very end of the file
+// starts no further line.
+std::vector<TTableRecord> SplitTableRecords(std::string_view bytes, char separator, const std::string& quote) {
+    const char quoteChar = quote.size() == 1 ? quote.front() : kCsvQuote;
+    std::vector<TTableRecord> records;
+    TTableRecord record;
+    std::string field;
+    bool inside = false;
+    bool pending = false; // characters since the last separator or line break
+    const auto endField = [&] {
+        record.Fields.push_back(std::move(field));
+        field.clear();
+    };
+    const auto endRecord = [&] {
+        if (pending) endField();
+        records.push_back(std::move(record));
+        record = {};
+        pending = false;
+    };
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char ch = bytes[i];
+        if (inside) {
+            if (ch != quoteChar)
+                field += ch;
+            else if (i + 1 < bytes.size() && bytes[i + 1] == quoteChar)
+                field += bytes[++i];
+            else
+                inside = false;
+        } else if (ch == '\r' || ch == '\n') {
+            if (ch == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+            endRecord();
+        } else if (ch == separator) {
+            endField();
+            ++record.Separators;
+            pending = false;
+        } else {
+            const bool opens = !pending && quote.size() <= 1 && ch == quoteChar;
+            pending = true;
+            if (opens)
+                inside = true;
+            else if (quote.empty())
+                field += ch;
+        }
+    }
+    if (pending || !record.Fields.empty()) endRecord();
+    return records;
 }
 
 std::string ErrorCodeText(const std::error_code& error) {
@@ -275,7 +362,14 @@ void TMatrix::WriteToFile(const std::string& fileName, const std::string& separa
     for (int row = first; row < RowCount(); ++row) {
         for (int col = first; col < ColCount(); ++col) {
             if (col > first) content += joiner;
-            content += quote + GetCell(col, row) + quote;
+            const double* number = std::get_if<double>(&Cells[row][col]);
+            const std::string text = number != nullptr ? RoundTripText(*number) : GetCell(col, row);
+            if (quote.size() == 1)
+                content += QuotedField(text, quote.front());
+            else if (quote.empty() && NeedsQuotes(text, joiner.front()))
+                content += QuotedField(text, kCsvQuote);
+            else
+                content += quote + text + quote;
         }
         content += "\r\n";
     }
@@ -287,48 +381,28 @@ void TMatrix::WriteToFile(const std::string& fileName, const std::string& separa
 void TMatrix::ReadFromFile(const std::string& fileName, const std::string& separator,
                            const std::string& quote, bool skipHeaders) {
     std::string bytes = ReadTableFileBytes(fileName);
-    std::vector<std::string_view> lines = SplitLines(bytes);
+    const std::vector<TTableRecord> records =
+        SplitTableRecords(bytes, separator.empty() ? ',' : separator.front(), quote);
     TMatrix table;
-    if (!lines.empty()) {
-        char sep = separator.empty() ? ',' : separator.front();
+    if (!records.empty()) {
         int shift = skipHeaders ? 1 : 0;
-        std::int64_t rows = static_cast<std::int64_t>(lines.size()) + shift;
-        std::int64_t cols = 1 + std::count(lines.front().begin(), lines.front().end(), sep) + shift;
+        std::int64_t rows = static_cast<std::int64_t>(records.size()) + shift;
+        std::int64_t cols = 1 + static_cast<std::int64_t>(records.front().Separators) + shift;
         if (rows * cols > kMaxTableFileCells)
             throw EMatrixFile(
                 LangTextWith(kTextTooManyCells, {fileName, std::to_string(rows), std::to_string(cols),
                                                  std::to_string(kMaxTableFileCells)}));
         table.SetRowCount(static_cast<int>(rows));
         table.SetColCount(static_cast<int>(cols));
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            table.ReadLine(lines[i], static_cast<int>(i) + shift, shift, sep, quote);
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            int col = shift;
+            for (const std::string& field : records[i].Fields)
+                table.SetCell(col++, static_cast<int>(i) + shift, field);
+        }
     }
     Cells = std::move(table.Cells);
     ColWidths = std::move(table.ColWidths);
     Changed();
-}
-
-// Splits one line into fields that go to row Row from column FirstCol on. A quote character toggles
-// "inside" and is dropped; only characters inside quotes are taken over (all of them without a
-// quote character). A separator ends a field also between quotes, and so does the end of the line.
-void TMatrix::ReadLine(std::string_view line, int row, int firstCol, char separator,
-                       const std::string& quote) {
-    bool inside = quote.empty();
-    std::string field;
-    int col = firstCol;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        char ch = line[i];
-        bool isQuote = quote.size() == 1 && ch == quote.front();
-        if (isQuote) inside = !inside;
-        bool last = i + 1 == line.size();
-        if (ch == separator || last) {
-            if (last && ch != separator && !isQuote && inside) field += ch;
-            SetCell(col++, row, field);
-            field.clear();
-        } else if (!isQuote && inside) {
-            field += ch;
-        }
-    }
 }
 
 } // namespace kq

@@ -93,14 +93,20 @@ public:
     bool CopyRangeTo(TMatrix& dest, int fromRow, int fromCol, int toRow, int toCol) const;
 
     // Writes one line per row (CR LF), each cell as Quote + text + Quote, joined by Separator ("," when
-    // empty), from row and column 1 when SkipHeaders. Raises EMatrixFile when the file cannot be
-    // written.
+    // empty), from row and column 1 when SkipHeaders. A Quote inside a quoted text is doubled; without
+    // a Quote, a text that holds the separator or a line break, or begins with a double quote, is
+    // written in double quotes. Numbers are written in the shortest form that reads back as the same
+    // number. What it writes, ReadFromFile reads back whole. Raises EMatrixFile when the file cannot
+    // be written.
     void WriteToFile(const std::string& fileName, const std::string& separator, const std::string& quote,
                      bool skipHeaders) const;
     // Replaces the table by the separated text file FileName: one row per line, as many columns as
-    // the first line has fields, shifted to row and column 1 when SkipHeaders. With a Quote only
-    // quoted text is taken over. Raises EMatrixFile, leaving the table as it was, when the file
-    // cannot be read, is not text or exceeds the limits above.
+    // the first line has fields, shifted to row and column 1 when SkipHeaders. A field that begins
+    // with the Quote (a double quote when Quote is empty) is quoted: a doubled quote in it is one
+    // quote, and separators and line breaks in it belong to the field. With a Quote only quoted text
+    // is taken over.
+    // Raises EMatrixFile, leaving the table as it was, when the file cannot be read, is not text or
+    // exceeds the limits above.
     void ReadFromFile(const std::string& fileName, const std::string& separator, const std::string& quote,
                       bool skipHeaders);
 
@@ -113,7 +119,6 @@ private:
 
     void Changed();
     void ReportOutOfRange(int textId, int col, int row) const;
-    void ReadLine(std::string_view line, int row, int firstCol, char separator, const std::string& quote);
 };
 
 } // namespace kq

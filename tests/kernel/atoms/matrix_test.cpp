@@ -426,7 +426,12 @@ TEST_F(MatrixTest, ReadFromFileSplitsLinesIntoCells) {
         {"other separator, first character only", "1;2\n3;4\n", ";,", "", false, {"1|2", "3|4"}, 0},
         {"line breaks LF, CR and CR LF", "a\rb\nc\r\nd", ",", "", false, {"a", "b", "c", "d"}, 0},
         {"empty line sets nothing", "a,b\n\nc,d\n", ",", "", false, {"a|b", "|", "c|d"}, 0},
-        {"quotes take over only quoted text", "'x' y,'1'\n'a,b','c'", ",", "'", false, {"x|1", "a|b"}, 1},
+        {"quotes take over only quoted text", "'x' y,'1'\n'a','c'", ",", "'", false, {"x|1", "a|c"}, 0},
+        {"a quoted separator is text", "'x' y,'1'\n'a,b','c'", ",", "'", false, {"x|1", "a,b|c"}, 0},
+        {"quoted quote and line break", "\"say \"\"hi\"\"\";\"two\r\nlines\"\r\n\"x\";\"y\"\r\n", ";", "\"", false,
+         {"say \"hi\"|two\r\nlines", "x|y"}, 0},
+        {"no quote character: double quotes quote a field", "\"a,b\",c\n5\" pipe,\"\"\"\"\n", ",", "", false,
+         {"a,b|c", "5\" pipe|\""}, 0},
         {"no quote character takes all", "'x',y\n", ",", "", false, {"'x'|y"}, 0},
         {"longer quote takes nothing", "'x',y\n", ",", "''", false, {"|"}, 0},
         {"extra fields are dropped", "a,b\nc,d,e,f\n", ",", "", false, {"a|b", "c|d"}, 2},
@@ -456,6 +461,33 @@ TEST_F(MatrixTest, WrittenTableReadsBackTheSame) {
     TMatrix back;
     back.ReadFromFile(path, ";", "\"", false);
     EXPECT_EQ(Rows(back), Rows(table));
+}
+
+// What the table writes reads back whole: separators, quotes and line breaks in cells, and numbers
+// to the last digit a double holds, for every quote the script may give.
+TEST_F(MatrixTest, AnyTableReadsBackWholeFromItsOwnFile) {
+    TMatrix table;
+    table.SetRowCount(2);
+    table.SetColCount(4);
+    const std::vector<std::string> cells = {"with;sep", "say \"hi\" 'x'", "two\r\nlines", "123456789.123456789",
+                                            "\"quoted\"", "a,b", "0.1", "-1e-300"};
+    for (int i = 0; i < 8; ++i)
+        table.SetCell(i % 4, i / 4, cells[static_cast<std::size_t>(i)]);
+    std::string first = TempFile("whole_1.csv"), second = TempFile("whole_2.csv");
+    for (const char* separator : {";", ",", ""}) {
+        for (const char* quote : {"", "\"", "'"}) {
+            table.WriteToFile(first, separator, quote, false);
+            TMatrix back;
+            back.ReadFromFile(first, separator, quote, false);
+            EXPECT_EQ(Rows(back), Rows(table)) << "separator " << separator << " quote " << quote;
+            back.WriteToFile(second, separator, quote, false);
+            EXPECT_EQ(ReadBack(second), ReadBack(first)) << "separator " << separator << " quote " << quote;
+        }
+    }
+    table.WriteToFile(first, ";", "", false);
+    EXPECT_EQ(ReadBack(first), "\"with;sep\";say \"hi\" 'x';\"two\r\nlines\";123456789.12345679\r\n"
+                               "\"\"\"quoted\"\"\";a,b;0.1;-1E-300\r\n");
+    EXPECT_TRUE(trace.empty());
 }
 
 TEST_F(MatrixTest, FailedReadRaisesAndLeavesTheTableAsItWas) {
