@@ -60,8 +60,9 @@ std::string GetApplicationName(const std::string& commandLine, const std::string
     std::string::size_type start = commandLine.find_last_of(" \"", end == 0 ? 0 : end - 1);
     start = start == std::string::npos || end == 0 ? 0 : start + 1;
     if (end > start) return commandLine.substr(start, end - start);
-    std::string name = FileNamePart(programPath);
-    return name.substr(0, name.size() < 4 ? 0 : name.size() - 4);
+    // The program's file name loses its extension, when it has one ("kq" has none), not always its
+    // last four characters.
+    return FileBaseName(programPath);
 }
 
 std::string FileBaseName(const std::string& path) {

@@ -24,7 +24,7 @@ void SetPrintTarget(TWindowHandle control, std::uint8_t flag);
 
 // The last word of CommandLine: scanning from its end, past one closing double quote, the
 // characters up to the nearest blank or double quote. When that is empty, the file name of
-// ProgramPath without folder ("/" or "\") and without its last four characters.
+// ProgramPath as FileBaseName gives it.
 std::string GetApplicationName(const std::string& commandLine, const std::string& programPath);
 
 // The file name of Path without folder ("/" or "\") and without extension (from the last "." on).

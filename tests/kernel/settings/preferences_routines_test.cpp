@@ -37,7 +37,9 @@ TEST(PreferencesRoutines, ApplicationNameFromTheEndOfTheCommandLine) {
         {"", "/opt/kq/kq.exe", "kq"},
         {"kq ", "C:\\kq\\prog.exe", "prog"},
         {"kq \"\"", "/opt/kq/kq.exe", "kq"},
-        {"", "ab", ""},
+        {"", "ab", "ab"},
+        {"kq ", "/opt/kq/kq", "kq"},
+        {"", "/opt/kq/kq.bin", "kq"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(GetApplicationName(c.CommandLine, c.ProgramPath), c.Expected) << c.CommandLine;
