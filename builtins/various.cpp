@@ -101,8 +101,11 @@ long double Maintenance(int, TScriptNode*, std::string&) {
     return gMaintenance ? 1 : 0;
 }
 
+// The events since the last reset; the simulator's own count runs on through resets. Both counts
+// wrap at 32 bits together, so their difference stays right.
 long double TransactionCount(int, TScriptNode*, std::string&) {
-    return gSimulator != nullptr ? gSimulator->EventCount : 0;
+    if (gSimulator == nullptr) return 0;
+    return static_cast<std::uint32_t>(gSimulator->EventCount) - static_cast<std::uint32_t>(gSimulator->EventCountAtReset);
 }
 
 long double Version(int paramCount, TScriptNode* node, std::string& text) {

@@ -122,6 +122,7 @@ void TSimulator::Reset(bool clearEvents) {
     MessagePort = 0;
     MessageText.clear();
     MessageDepth = 0;
+    EventCountAtReset = EventCount;
     if (Handler.ModelAtom != nullptr) ResetAtomTree(Handler.ModelAtom, clearEvents, oldTime);
     RunUntilReached = true;
 }

@@ -39,7 +39,8 @@ public:
 
     bool TraceFlag = false;
     std::int32_t TraceValue = 5;
-    std::int32_t EventCount = 0;
+    std::int32_t EventCount = 0;        // events executed since creation; a reset keeps it
+    std::int32_t EventCountAtReset = 0; // EventCount at the last reset: TransactionCount counts from it
     double WallClockStart = 0; // WallClockSeconds() at the last reset: the built-in BaseTime
     double SyncWallAtReset = WallClockSeconds(); // the wall and monotonic clocks at the last reset
     std::chrono::steady_clock::time_point SyncSteadyAtReset = std::chrono::steady_clock::now();

@@ -89,6 +89,12 @@ TEST_F(VariousBuiltinsTest, ProgramAndVersionInformation) {
         },
         atom);
     EXPECT_FALSE(Run("ApplicationName").Text.empty());
+    // TransactionCount counts the events since the last reset; the simulator's own count runs on.
+    Sim->Reset(true);
+    EXPECT_EQ(Number("TransactionCount"), 0);
+    Sim->EventCount += 3;
+    EXPECT_EQ(Number("TransactionCount"), 3);
+    EXPECT_EQ(Sim->EventCount, 8);
     Run("Set(Title, [Warehouse])");
     EXPECT_EQ(Environment().Main().Title(), "Warehouse"); // the main window's caption
     EXPECT_GT(Number("GetTickCount"), 0);
