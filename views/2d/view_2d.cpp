@@ -515,11 +515,11 @@ bool T2DViewEngine::DrawAtomItself(TAtom& atom) {
     Screen_->PushMatrix();
     if (!display) {
         const double t = SimulatorNow();
-        const double a = TAtomHandler::RotationAcAt(atom, t), b = TAtomHandler::RotationAsAt(atom, t);
+        const TAtomTurns turns = AtomTurnsAt(atom, t);
         const Vector3d l = TAtomHandler::LocationAt(atom, t);
-        if (a != 0) Screen_->Rotate(float(a), 0, 0, 1);
+        if (turns.Ac != 0) Screen_->Rotate(float(turns.Ac), 0, 0, 1);
         Screen_->Translate(float(l.X), float(l.Y), 0);
-        if (b != 0) Screen_->Rotate(float(b), 0, 0, 1);
+        if (turns.As != 0) Screen_->Rotate(float(turns.As), 0, 0, 1);
         Screen_->Translate(float(atom.Translation.X), float(atom.Translation.Y), 0);
     }
     RotationSuspended_ = false;

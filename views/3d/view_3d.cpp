@@ -464,8 +464,9 @@ bool T3DView::DrawAtomItself(TAtom* atom) {
     std::uint32_t flags = 0;
     if (!display) {
         const double now = gSimulator ? gSimulator->Time : 0;
-        const auto a = static_cast<float>(TAtomHandler::RotationAcAt(*atom, now));
-        const auto b = static_cast<float>(TAtomHandler::RotationAsAt(*atom, now));
+        const TAtomTurns turns = AtomTurnsAt(*atom, now);
+        const auto a = static_cast<float>(turns.Ac);
+        const auto b = static_cast<float>(turns.As);
         const Vector3d l = TAtomHandler::LocationAt(*atom, now);
         flags = OverrideFlag() ? static_cast<std::uint32_t>(OverrideDrawFlags()) : atom->DrawFlags;
         if (a != 0) Screen_->Rotate(a, 0, 0, 1);
