@@ -255,6 +255,18 @@ TEST_F(GL2DViewTest, BackgroundMustNameAnIcon) {
     }
 }
 
+// Show2DBackground before any Set2DBackground hands the view a visible flag and an empty record:
+// the view opens and shows no picture, and takes the first real one.
+TEST_F(GL2DViewTest, AViewOpensWithAShownBackgroundThatHasNoPicture) {
+    const TBackground2D none;
+    Info.Background = &none;
+    OpenView();
+    EXPECT_TRUE(Engine->IsOpen());
+    EXPECT_TRUE(Engine->BackgroundVisible());
+    Engine->Paint();
+    EXPECT_EQ(At(100, 100), kWhite);
+}
+
 TEST_F(GL2DViewTest, BackgroundPictureIsPlacedByItsMode) {
     TBitmap picture;
     picture.Width = picture.Height = 4;

@@ -207,7 +207,8 @@ void T2DViewEngine::Open(const R2DInfo& info) {
             ShowStatusBar(true);
         }
         if (info.Background != nullptr) {
-            SetBackground(*info.Background);
+            // Shown before any picture was set, or after its icon went: the view opens showing none.
+            if (Views().Icons2D().Exists(info.Background->IconId)) SetBackground(*info.Background);
             BackgroundShown_ = true;
         }
         Watch(TDrawEngineBase::DisplayAtom());
