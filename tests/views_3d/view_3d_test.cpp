@@ -783,6 +783,18 @@ TEST_F(GL3DViewScene, SpotLitBoxIsBrighterAndGlassIsBlendedLast) {
     EXPECT_EQ(Services->Engines().Current3D, nullptr);
 }
 
+// Script lights made while no view was open may be more than a screen has slots for: a view then
+// opens with as many as it can take.
+TEST_F(GL3DViewScene, AViewOpensWithTheScriptLightsItCanTake) {
+    for (int i = 0; i < 8; ++i) Run("CreateLight(2)");
+    ASSERT_TRUE(TakeErrors().empty());
+    Open(true);
+    EXPECT_TRUE(TakeErrors().empty());
+    EXPECT_TRUE(View->IsOpen());
+    EXPECT_EQ(View->Screen3D()->LightsInUse(), View->Screen3D()->LightSlotCount());
+    Run("DestroyLight");
+}
+
 // A script light switched off lights nothing, and lights again once switched on.
 TEST_F(GL3DViewScene, SpotSwitchedOffByScriptLeavesTheBoxDark) {
     Open(true);

@@ -147,8 +147,10 @@ void T3DView::OpenSteps(const R3DInfo& info) {
     const TViewGlobals& globals = Views().Globals();
     if (globals.LightCount > 0) {
         Screen_->ClearLights();
+        // Script lights made while no view was open may be more than a screen holds: the view
+        // opens with those it can take.
         for (ILight* light : globals.Lights)
-            if (light) Screen_->AddLight(light, -1);
+            if (light && Screen_->LightsInUse() < Screen_->LightSlotCount()) Screen_->AddLight(light, -1);
     }
     camera->Release();
     if (info.ShowStatusBar) {
