@@ -158,6 +158,9 @@ void Register2DEngine(TDrawEngineRegistry& registry) {
 }
 
 TWindowHandle T2DViewEngine::WindowHandle() const { return reinterpret_cast<TWindowHandle>(Window_); }
+TWindowHandle T2DViewEngine::HostWindowHandle() const {
+    return Host_ ? reinterpret_cast<TWindowHandle>(Host_.data()) : WindowHandle();
+}
 
 void T2DViewEngine::Open(const R2DInfo& info) {
     if (TDrawEngineBase::DisplayAtom() == nullptr)

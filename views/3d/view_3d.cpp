@@ -85,6 +85,10 @@ TWindowHandle T3DView::WindowHandle() const {
     return HandleOf(Inner_.data());
 }
 
+TWindowHandle T3DView::HostWindowHandle() const {
+    return Host_ ? HandleOf(Host_.data()) : WindowHandle();
+}
+
 IScreen* T3DView::Screen() const {
     return Screen_;
 }
