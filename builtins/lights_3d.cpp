@@ -123,6 +123,16 @@ long double CreateLight(int, TScriptNode* node, std::string& text) {
     const std::int32_t kind = Int(node, 1, text);
     if (kind < 0) return ReportBuiltinFault(node, "CreateLight, programmer error");
     ILight* light = NewLight(std::min(kind, 2));
+    light->SetEnabled(false);
+    // A view with no free light slot refuses the light: then no view keeps it and no entry holds it,
+    // so that the views opened later are not refused it in turn.
+    try {
+        ForEach3DScreen([light](IScreen3D& screen) { screen.AddLight(light, -1); });
+    } catch (...) {
+        ForEach3DScreen([light](IScreen3D& screen) { screen.RemoveLightObject(light); });
+        light->Release();
+        throw;
+    }
     TViewGlobals& globals = Globals();
     auto empty = std::find(globals.Lights.begin(), globals.Lights.end(), nullptr);
     if (empty == globals.Lights.end()) {
@@ -130,11 +140,8 @@ long double CreateLight(int, TScriptNode* node, std::string& text) {
         empty = globals.Lights.end() - 1;
     }
     *empty = light;
-    const auto index = static_cast<std::size_t>(empty - globals.Lights.begin());
-    light->SetEnabled(false);
     ++globals.LightCount;
-    ForEach3DScreen([light](IScreen3D& screen) { screen.AddLight(light, -1); });
-    return static_cast<long double>(index) + 1;
+    return static_cast<long double>(empty - globals.Lights.begin()) + 1;
 }
 
 long double DestroyLight(int, TScriptNode* node, std::string& text) {

@@ -1,6 +1,10 @@
 #include "builtins/view_pictures.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,11 +38,12 @@ private:
 // The view that Window, a top-level window, holds: the last active view when it is there, else the
 // first open view there. A form's image cannot show what an OpenGL view draws on its window (it
 // comes out blank), so a form whose view is not the last active one, as when a view on another
-// form was opened after it, still gives its view's picture.
+// form was opened after it, still gives its view's picture. A view in full screen is still its
+// form's: the form's own image is then an empty window.
 IDrawEngine* ViewHeldBy(TWindowHandle window) {
     const auto holds = [window](IDrawEngine* view) {
         return view != nullptr && view->Screen() != nullptr &&
-               Views().GetTopLevelWindow(view->WindowHandle()) == window;
+               Views().GetTopLevelWindow(view->HostWindowHandle()) == window;
     };
     if (IDrawEngine* last = Views().Engines().LastActive; holds(last)) return last;
     const std::vector<IDrawEngine*>& open = Views().DrawEngines();
@@ -57,16 +62,44 @@ std::unique_ptr<TBitmap> ViewPicture(IDrawEngine& view, TOverlays overlays) {
     return picture;
 }
 
-bool WritePicture(const std::string& fileName, TBitmap& bitmap) {
+enum class TPictureFormat { Bitmap, Jpeg, Other };
+
+// The format the file name asks for: a JPEG for .jpg and .jpeg, a bitmap for .bmp, .dib and a name
+// without an extension; any other extension names a format these built-ins do not write.
+TPictureFormat FormatOf(const std::string& fileName) {
+    const std::filesystem::path path(fileName);
+    if (!path.has_extension()) return TPictureFormat::Bitmap;
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == ".bmp" || extension == ".dib") return TPictureFormat::Bitmap;
+    if (extension == ".jpg" || extension == ".jpeg") return TPictureFormat::Jpeg;
+    return TPictureFormat::Other;
+}
+
+// Empty when written, else why not.
+std::string WritePicture(const std::string& fileName, TPictureFormat format, TBitmap& bitmap) {
     TRgbPicture picture{bitmap.Width, bitmap.Height, std::move(bitmap.Pixels)};
-    return WriteBitmapFile(fileName, picture);
+    errno = 0;
+    const bool written =
+        format == TPictureFormat::Jpeg ? WriteJpegFile(fileName, picture, 0) : WriteBitmapFile(fileName, picture);
+    if (written) return {};
+    return errno != 0 ? std::strerror(errno) : "the picture could not be encoded";
 }
 
 // Writes the picture of the window with the reference number Form, or reports why there is none.
+// A name that asks for a format other than a bitmap or a JPEG is refused: written as a bitmap under
+// such a name, the file would not open as what its name says.
 long double SaveWindowPicture(TScriptNode* node, std::unique_ptr<TBitmap> picture, std::int32_t form,
                             const std::string& fileName) {
+    const TPictureFormat format = FormatOf(fileName);
+    if (format == TPictureFormat::Other)
+        return ReportBuiltinError(node, "The picture cannot be saved as '" + fileName +
+                                            "': pictures are saved as bitmaps (.bmp) or JPEG files (.jpg).");
     if (picture == nullptr) return ReportBuiltinError(node, "The window " + std::to_string(form) + " gave no picture.");
-    if (!WritePicture(fileName, *picture)) return ReportBuiltinError(node, "Could not write the picture to '" + fileName + "'.");
+    const std::string failure = WritePicture(fileName, format, *picture);
+    if (!failure.empty())
+        return ReportBuiltinError(node, "Could not write the picture to '" + fileName + "': " + failure + ".");
     return 0;
 }
 

@@ -149,15 +149,17 @@ void TTargetCamera::Assign(const ICamera& source) {
     if (const auto* target = dynamic_cast<const ITargetCamera*>(&source)) {
         Target_ = target->Target();
     } else {
-        // Where the source's view ray meets the ground plane, no farther than 20 units.
+        // A point ahead on the source's view ray: where the ray meets the ground plane within 20
+        // units, else 20 units along it. Put on the ground whatever the ray does, the target of a
+        // ray that rises or meets the ground farther on would lie off the ray, and the view turn.
         const Vector3f axis = source.GetViewAxis();
         const Vector3f eye = State.Position;
         const int up = State.YawAxis;
-        float k = 20;
-        if (Component(axis, up) != 0)
-            k = std::min(20.0f, std::fabs(Component(eye, up) / Component(axis, up)));
+        const float ahead = Component(axis, up) != 0 ? Component(eye, up) / Component(axis, up) : 0;
+        const float k = ahead > 0 && ahead <= 20 ? ahead : 20;
         Target_ = VectorSubtract3f(eye, Scaled(axis, k));
-        Component(Target_, up) = 0;
+        if (k == ahead)
+            Component(Target_, up) = 0; // on the ground, not a rounding off it
     }
     // The view is rebuilt so that the camera looks at the target it took: left as the angles and the
     // position made it, it would look at the former target until the next move, and then jump.
@@ -312,7 +314,7 @@ void TTargetCamera::YawFromPositions() {
         return;
     }
     const float b = static_cast<float>(std::atan(std::fabs(dx / dy)) * kRadToDeg);
-    if (dx > 0 && dy > 0)
+    if (dx >= 0 && dy > 0) // straight beyond the target on Y looks along -Y: 180
         State.Yaw = 180 - b;
     else if (dx < 0 && dy > 0)
         State.Yaw = 180 + b;

@@ -524,6 +524,9 @@ public:
     virtual ~IDrawEngine() = default;
     virtual std::int32_t WindowKey() const = 0;
     virtual TWindowHandle WindowHandle() const = 0;
+    // The window that holds the view outside full screen (in full screen WindowHandle lies in the
+    // full-screen window).
+    virtual TWindowHandle HostWindowHandle() const { return WindowHandle(); }
     virtual IScreen* Screen() const = 0;
     virtual IScreen2D* Screen2D() const = 0; // nil for a 3D view
     virtual IScreen3D* Screen3D() const = 0; // nil for a 2D view

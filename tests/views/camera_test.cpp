@@ -187,26 +187,38 @@ TEST_F(TargetCameraTest, TargetMovesAndHooks) {
     EXPECT_NEAR(Camera.Target().Z, 2, 1e-4);
 }
 
-TEST(TargetCameraAssign, FromAFreeCameraTakesTheGroundPointAhead) {
+// A target camera that takes over a free camera looks the way the free camera looked, at a point of
+// its view ray: where the ray meets the ground within 20 units, else 20 units along it. It keeps the
+// position; its angles are those of the same view (a target camera's pitch lies within 1..179, so a
+// free camera turned down past the vertical looks the other way at the lesser pitch).
+TEST(TargetCameraAssign, FromAFreeCameraLooksAlongItsViewRay) {
     struct Case {
-        float Height, GroundDistance; // the target lies at most 20 units down the view ray
+        const char* What;
+        float Pitch, Height;
+        Vector3f Target;
+        float TargetYaw, TargetPitch;
     };
-    glCamera free;
-    SetWorldAxes(free);
-    free.SetPitch(45); // looking down at 45 degrees
-    for (const Case& c : {Case{10, 10}, Case{40, 14.1421f}}) {
+    const Case cases[] = {
+        {"down at 45 degrees, the ground 10 ahead", 45, 10, {0, 10, 0}, 0, 45},
+        {"down at 45 degrees, the ground farther than 20", 45, 40, {0, 14.1421f, 25.8579f}, 0, 45},
+        {"level", 90, 7, {0, 20, 7}, 0, 90},
+        {"rising at 30 degrees", 120, 7, {0, 17.3205f, 17}, 0, 120},
+        {"down past the vertical, behind", 330, 7, {0, -4.0415f, 0}, 180, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        glCamera free;
+        SetWorldAxes(free);
+        free.SetPitch(c.Pitch);
         free.SetPosition({0, 0, c.Height});
         glTargetCamera target;
         target.Assign(free);
-        EXPECT_EQ(target.Target().Z, 0);
-        EXPECT_NEAR(VectorLength3f(target.Target()), c.GroundDistance, 1e-3) << c.Height;
+        ExpectNear(target.Target(), c.Target);
+        ExpectNear(target.Position(), free.Position());
+        ExpectNear(target.GetViewAxis(), free.GetViewAxis());
+        EXPECT_NEAR(target.Yaw(), c.TargetYaw, 1e-3);
+        EXPECT_NEAR(target.Pitch(), c.TargetPitch, 1e-3);
         EXPECT_NEAR(target.Distance(), VectorDistance3f(target.Position(), target.Target()), 1e-4);
-        // It looks at the target it took: its view axis points from the target to the eye.
-        const Vector3f back = VectorNormalize3f(VectorSubtract3f(target.Position(), target.Target()));
-        const Vector3f axis = target.GetViewAxis();
-        EXPECT_NEAR(axis.X, back.X, 1e-3);
-        EXPECT_NEAR(axis.Y, back.Y, 1e-3);
-        EXPECT_NEAR(axis.Z, back.Z, 1e-3);
     }
 }
 

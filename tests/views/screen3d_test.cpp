@@ -2,11 +2,14 @@
 
 #include <GL/glu.h>
 
+#include <array>
 #include <cmath>
+#include <memory>
 #include <optional>
 
 #include "gl_fixture.h"
 #include "kernel/services/anim_util.h"
+#include "views/gl/anim_globals.h"
 #include "views/3d/light.h"
 #include "views/3d/material.h"
 #include "views/3d/shapes.h"
@@ -200,6 +203,29 @@ TEST_F(GLScreen3D, PictureIsCopiedIntoAGrownDIB) {
     const std::uint8_t* pixel = dib.Bits + 3 * dib.RowBytes() + 5 * 4;
     EXPECT_EQ(pixel[2], 255); // red, in blue-green-red order
     EXPECT_EQ(pixel[0], 0);
+}
+
+// A colour set on one screen while another draws (draw code of another view) is the clear colour
+// of that screen alone, and the screen drawing stays current.
+TEST_F(GLScreen3D, ABackgroundColourSetDuringAnotherScreensFrameIsThatScreensOwn) {
+    TScreen3DSettings white;
+    white.BackgroundColor = {1, 1, 1};
+    Start(white);
+    auto* other = new glScreen3D;
+    other->Initialize(white);
+    const auto cornerOf = [](glScreen3D& screen) {
+        screen.BeginScene();
+        screen.EndScene();
+        const std::unique_ptr<TBitmap> picture = screen.GetBitmap();
+        return std::array<int, 3>{picture->Pixels[0], picture->Pixels[1], picture->Pixels[2]};
+    };
+    Screen->BeginScene();
+    other->SetBackgroundColor({1, 0, 0});
+    EXPECT_EQ(GetActiveScreen(), Screen);
+    Screen->EndScene();
+    EXPECT_EQ(cornerOf(*Screen), (std::array<int, 3>{255, 255, 255}));
+    EXPECT_EQ(cornerOf(*other), (std::array<int, 3>{255, 0, 0}));
+    other->Release();
 }
 
 // A box seen from the front left under a light from the front: the front face is lit, the left

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <numbers>
 
 #include "kernel/atoms/atom_handler.h"
 #include "tests/views/view_2d_fixture.h"
@@ -40,7 +41,7 @@ protected:
             atom->Color = {float(i % 3) / 2, float(i % 5) / 4, float(i % 7) / 6};
             atom->DrawFlags = kDrawIcon | kDrawName;
             if (i % 5 == 4) atom->DrawFlags |= kDraw2DOutline | kDrawFillOutline;
-            if (i % 7 == 6) atom->RotationAs = 30;
+            if (i % 7 == 6) TAtomHandler::SetRotation(*atom, false, 30, 0);
         }
     }
 
@@ -57,7 +58,8 @@ protected:
             const Vector3f colour{atom->Color.R, atom->Color.G, atom->Color.B};
             screen.PushMatrix();
             screen.Translate(float(atom->Location.X), float(atom->Location.Y), 0);
-            if (atom->RotationAs != 0) screen.Rotate(float(atom->RotationAs), 0, 0, 1);
+            const double degrees = atom->RotationAs * 180 / std::numbers::pi; // the atom keeps radians
+            if (degrees != 0) screen.Rotate(float(degrees), 0, 0, 1);
             Matrix4d placed;
             screen.GetMatrix(placed);
             if (filled) screen.FillRectangle(colour, 0, 0, 1, 1);

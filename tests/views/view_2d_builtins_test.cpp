@@ -67,7 +67,7 @@ TEST_F(GL2DBuiltinsTest, DrawCodeTurnsWithTheAtomOnlyWith2DRotate) {
     OpenView();
     for (const Case& c : cases) {
         TAtom* atom = Drawing("DrawRectangle(0, 0, 4, 1, 255, 255)");
-        atom->RotationAs = 90;
+        TAtomHandler::SetRotation(*atom, false, 90, 0);
         if (c.Rotate) atom->DrawFlags |= kDraw2DRotate;
         Engine->Paint();
         EXPECT_EQ(At(c.InX, c.InY), kRed) << c.Rotate;

@@ -168,7 +168,7 @@ TEST_F(GL2DInputTest, AClickTakesAnAtomOnlyOnItsRectangle) {
     OpenView();
     for (const Case& c : cases) {
         atom->DrawFlags = c.Flags;
-        atom->RotationAs = c.Turn;
+        TAtomHandler::SetRotation(*atom, false, c.Turn, 0);
         atom->NoIconRotation = c.Upright;
         Click(c.At);
         EXPECT_EQ(Engine->Selection(), c.Taken ? std::vector<TAtom*>{atom} : std::vector<TAtom*>{}) << c.What;

@@ -78,7 +78,7 @@ TEST_F(GL2DViewTest, ATreeDeeperThanTheCallStackIsDrawn) {
 
 TEST_F(GL2DViewTest, RotatedAtomTurnsAboutItsLocation) {
     TAtom* bar = Box("bar", 10, 10, 4, 1, {1, 0, 0});
-    bar->RotationAs = 90;
+    TAtomHandler::SetRotation(*bar, false, 90, 0);
     OpenView();
     Engine->Paint();
     // Turned by 90 degrees (clockwise on screen) the bar runs downwards from (10, 10).
@@ -99,7 +99,7 @@ TEST_F(GL2DViewTest, TheNameTurnsWithTheAtomAfterAnIconThatDoesNot) {
     sprite->Release();
     named->DrawFlags = kDrawIcon | kDrawName;
     named->NoIconRotation = true;
-    named->RotationAs = 90;
+    TAtomHandler::SetRotation(*named, false, 90, 0);
     OpenView();
     Engine->Paint();
     const auto reds = [this](int x0, int x1, int y0, int y1) {
@@ -253,6 +253,18 @@ TEST_F(GL2DViewTest, BackgroundMustNameAnIcon) {
     } catch (const E2DException& error) {
         EXPECT_STREQ(error.what(), "Icon with ID '7' does not exist");
     }
+}
+
+// Show2DBackground before any Set2DBackground hands the view a visible flag and an empty record:
+// the view opens and shows no picture, and takes the first real one.
+TEST_F(GL2DViewTest, AViewOpensWithAShownBackgroundThatHasNoPicture) {
+    const TBackground2D none;
+    Info.Background = &none;
+    OpenView();
+    EXPECT_TRUE(Engine->IsOpen());
+    EXPECT_TRUE(Engine->BackgroundVisible());
+    Engine->Paint();
+    EXPECT_EQ(At(100, 100), kWhite);
 }
 
 TEST_F(GL2DViewTest, BackgroundPictureIsPlacedByItsMode) {

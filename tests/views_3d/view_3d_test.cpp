@@ -12,12 +12,14 @@
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <tuple>
 
 #include "kernel/services/headless_view_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/settings/preferences.h"
 #include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_handler.h"
 #include "kernel/atoms/atom_tree.h"
 #include "kernel/simulation/simulator.h"
 #include "tests/kernel/script/interpreter_fixture.h"
@@ -128,6 +130,18 @@ protected:
 
     ICamera& Camera() { return *View->Screen3D()->CurrentCamera(); }
 
+    // The pixel where the point lands, from the view's camera as the screen projects it.
+    QColor At(const QImage& picture, const Vector3f& p) {
+        View->Screen3D()->MakeCurrent();
+        View->Screen3D()->SetSceneProjection();
+        double model[16], projection[16], x = 0, y = 0, z = 0;
+        glGetDoublev(GL_MODELVIEW_MATRIX, model);
+        glGetDoublev(GL_PROJECTION_MATRIX, projection);
+        const GLint viewport[4] = {0, 0, picture.width(), picture.height()};
+        gluProject(p.X, p.Y, p.Z, model, projection, viewport, &x, &y, &z);
+        return picture.pixelColor(static_cast<int>(x), picture.height() - 1 - static_cast<int>(y));
+    }
+
     // The colour shown at the centre of the inner window after one frame.
     QColor Centre() {
         View->Paint();
@@ -170,6 +184,19 @@ TEST_F(GL3DView, OpeningWithoutDisplayAtomRaisesAndCountsNothing) {
     }
     EXPECT_EQ(T3DView::OpenCount(), before);
     EXPECT_FALSE(view.IsOpen());
+}
+
+// An atom turned by 90 degrees (as Set(RotationAs(a), 90) turns it) stands turned: a bar along X
+// then runs along Y, away from the camera.
+TEST_F(GL3DView, AnAtomTurnedBy90DegreesIsDrawnTurned) {
+    Box->Location = {0, 0, 0};
+    Box->Size = {3, 0.5, 0.5};
+    TAtomHandler::SetRotation(*Box, false, 90, 0);
+    Open(true);
+    View->Paint();
+    const QImage picture = View->InnerWindow()->Picture();
+    EXPECT_TRUE(IsWhite(At(picture, {2.5f, 0.25f, 0.25f}))) << "nothing where the bar lay unturned";
+    EXPECT_EQ(At(picture, {-0.25f, 0, 0.25f}), QColor(Qt::red)) << "its end faces the camera";
 }
 
 // A failed Open undoes itself; the creator then frees the view through the registry.
@@ -732,17 +759,6 @@ protected:
         atom->Color = {diffuse.X, diffuse.Y, diffuse.Z};
         return atom;
     }
-    // The pixel where the point lands, from the view's camera as the screen projects it.
-    QColor At(const QImage& picture, const Vector3f& p) {
-        View->Screen3D()->MakeCurrent();
-        View->Screen3D()->SetSceneProjection();
-        double model[16], projection[16], x = 0, y = 0, z = 0;
-        glGetDoublev(GL_MODELVIEW_MATRIX, model);
-        glGetDoublev(GL_PROJECTION_MATRIX, projection);
-        const GLint viewport[4] = {0, 0, picture.width(), picture.height()};
-        gluProject(p.X, p.Y, p.Z, model, projection, viewport, &x, &y, &z);
-        return picture.pixelColor(static_cast<int>(x), picture.height() - 1 - static_cast<int>(y));
-    }
 
     TAtom* Glass = nullptr;
     int Materials = 0;
@@ -765,6 +781,18 @@ TEST_F(GL3DViewScene, SpotLitBoxIsBrighterAndGlassIsBlendedLast) {
     EXPECT_FALSE(IsWhite(ball)) << "the ball of the draw code";
     // The draw code ran with the engine as the drawing 3D view, which is cleared after the frame.
     EXPECT_EQ(Services->Engines().Current3D, nullptr);
+}
+
+// Script lights made while no view was open may be more than a screen has slots for: a view then
+// opens with as many as it can take.
+TEST_F(GL3DViewScene, AViewOpensWithTheScriptLightsItCanTake) {
+    for (int i = 0; i < 8; ++i) Run("CreateLight(2)");
+    ASSERT_TRUE(TakeErrors().empty());
+    Open(true);
+    EXPECT_TRUE(TakeErrors().empty());
+    EXPECT_TRUE(View->IsOpen());
+    EXPECT_EQ(View->Screen3D()->LightsInUse(), View->Screen3D()->LightSlotCount());
+    Run("DestroyLight");
 }
 
 // A script light switched off lights nothing, and lights again once switched on.
@@ -795,7 +823,7 @@ TEST_F(GL3DView, BatchedBoxesShowWhatBoxByBoxDrawingShows) {
         TAtom* atom = Make(Model, "Box" + std::to_string(i));
         atom->Location = {(i % 6) * 1.1 - 3.2, (i / 6) * 1.3 - 2.9, (i % 4) * 0.3 - 0.5};
         atom->Size = {0.7 + (i % 3) * 0.2, 0.9, 0.6 + (i % 5) * 0.1};
-        atom->RotationAs = (i % 4) * 25;
+        TAtomHandler::SetRotation(*atom, false, (i % 4) * 25, 0);
         atom->DrawFlags = kDraw3DOutline;
         atom->Materials = {};
     }
@@ -809,7 +837,8 @@ TEST_F(GL3DView, BatchedBoxesShowWhatBoxByBoxDrawingShows) {
         const Vector3d& s = atom->Size;
         screen.PushMatrix();
         screen.Translate(float(l.X), float(l.Y), float(l.Z));
-        if (atom->RotationAs != 0) screen.Rotate(float(atom->RotationAs), 0, 0, 1);
+        const double degrees = atom->RotationAs * 180 / std::numbers::pi; // the atom keeps radians
+        if (degrees != 0) screen.Rotate(float(degrees), 0, 0, 1);
         screen.Translate(float(s.X / 2), float(s.Y / 2), float(s.Z / 2));
         screen.DrawBox(float(s.X), float(s.Y), float(s.Z));
         screen.PopMatrix();

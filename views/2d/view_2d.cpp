@@ -158,6 +158,9 @@ void Register2DEngine(TDrawEngineRegistry& registry) {
 }
 
 TWindowHandle T2DViewEngine::WindowHandle() const { return reinterpret_cast<TWindowHandle>(Window_); }
+TWindowHandle T2DViewEngine::HostWindowHandle() const {
+    return Host_ ? reinterpret_cast<TWindowHandle>(Host_.data()) : WindowHandle();
+}
 
 void T2DViewEngine::Open(const R2DInfo& info) {
     if (TDrawEngineBase::DisplayAtom() == nullptr)
@@ -207,7 +210,8 @@ void T2DViewEngine::Open(const R2DInfo& info) {
             ShowStatusBar(true);
         }
         if (info.Background != nullptr) {
-            SetBackground(*info.Background);
+            // Shown before any picture was set, or after its icon went: the view opens showing none.
+            if (Views().Icons2D().Exists(info.Background->IconId)) SetBackground(*info.Background);
             BackgroundShown_ = true;
         }
         Watch(TDrawEngineBase::DisplayAtom());
@@ -515,11 +519,11 @@ bool T2DViewEngine::DrawAtomItself(TAtom& atom) {
     Screen_->PushMatrix();
     if (!display) {
         const double t = SimulatorNow();
-        const double a = TAtomHandler::RotationAcAt(atom, t), b = TAtomHandler::RotationAsAt(atom, t);
+        const TAtomTurns turns = AtomTurnsAt(atom, t);
         const Vector3d l = TAtomHandler::LocationAt(atom, t);
-        if (a != 0) Screen_->Rotate(float(a), 0, 0, 1);
+        if (turns.Ac != 0) Screen_->Rotate(float(turns.Ac), 0, 0, 1);
         Screen_->Translate(float(l.X), float(l.Y), 0);
-        if (b != 0) Screen_->Rotate(float(b), 0, 0, 1);
+        if (turns.As != 0) Screen_->Rotate(float(turns.As), 0, 0, 1);
         Screen_->Translate(float(atom.Translation.X), float(atom.Translation.Y), 0);
     }
     RotationSuspended_ = false;

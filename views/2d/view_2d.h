@@ -96,6 +96,7 @@ public:
     // IDrawEngine, answered by the base where it keeps the state.
     std::int32_t WindowKey() const override { return TDrawEngineBase::WindowKey(); }
     TWindowHandle WindowHandle() const override;
+    TWindowHandle HostWindowHandle() const override;
     IScreen* Screen() const override { return Screen_; }
     IScreen2D* Screen2D() const override { return Screen_; }
     IScreen3D* Screen3D() const override { return nullptr; }

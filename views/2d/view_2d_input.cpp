@@ -51,9 +51,10 @@ double Snapped(double value, double grid) { return std::round(value / grid) * gr
 TAffine2D T2DViewEngine::PlaceIn(const TAffine2D& contents, const TAtom& atom) {
     const double t = SimulatorNow();
     const Vector3d l = TAtomHandler::LocationAt(atom, t);
-    return contents.Then(TAffine2D::Rotation(TAtomHandler::RotationAcAt(atom, t)))
+    const TAtomTurns turns = AtomTurnsAt(atom, t);
+    return contents.Then(TAffine2D::Rotation(turns.Ac))
         .Then(TAffine2D::Translation(l.X, l.Y))
-        .Then(TAffine2D::Rotation(TAtomHandler::RotationAsAt(atom, t)))
+        .Then(TAffine2D::Rotation(turns.As))
         .Then(TAffine2D::Translation(atom.Translation.X, atom.Translation.Y));
 }
 
@@ -470,8 +471,10 @@ void T2DViewEngine::ResizeCurrent(float dx, float dy) {
     if (atom == nullptr || LayerLocked(atom)) return;
     const double t = SimulatorNow();
     double angle = 0;
-    for (const TAtom* a = atom; a != nullptr && a != TDrawEngineBase::DisplayAtom(); a = a->Parent)
-        angle += TAtomHandler::RotationAcAt(*a, t) + TAtomHandler::RotationAsAt(*a, t);
+    for (const TAtom* a = atom; a != nullptr && a != TDrawEngineBase::DisplayAtom(); a = a->Parent) {
+        const TAtomTurns turns = AtomTurnsAt(*a, t);
+        angle += turns.Ac + turns.As;
+    }
     const float scale = GetScale();
     double ux = 0, uy = 0;
     TAffine2D::Rotation(-angle).Apply(dx / scale, dy / scale, ux, uy);

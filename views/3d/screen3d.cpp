@@ -226,6 +226,12 @@ void glScreen3D::SetSize(std::uint16_t width, std::uint16_t height) {
 void glScreen3D::SetBackgroundColor(const Vector3f& c) {
     BackgroundColor = c;
     ContrastColor = c.X == 0.5f && c.Y == 0.5f && c.Z == 0.5f ? Vector3f{1, 1, 1} : InvertColor3f(c);
+    if (!Buffer_)
+        return; // no context yet; Initialize applies the colour
+    // Set from any code, perhaps another view's draw code: the clear colour of this screen's own
+    // context, and the context current before stays so.
+    TActiveScreenGuard guard;
+    MakeCurrent();
     glClearColor(c.X, c.Y, c.Z, 1);
 }
 

@@ -85,6 +85,10 @@ TWindowHandle T3DView::WindowHandle() const {
     return HandleOf(Inner_.data());
 }
 
+TWindowHandle T3DView::HostWindowHandle() const {
+    return Host_ ? HandleOf(Host_.data()) : WindowHandle();
+}
+
 IScreen* T3DView::Screen() const {
     return Screen_;
 }
@@ -147,8 +151,10 @@ void T3DView::OpenSteps(const R3DInfo& info) {
     const TViewGlobals& globals = Views().Globals();
     if (globals.LightCount > 0) {
         Screen_->ClearLights();
+        // Script lights made while no view was open may be more than a screen holds: the view
+        // opens with those it can take.
         for (ILight* light : globals.Lights)
-            if (light) Screen_->AddLight(light, -1);
+            if (light && Screen_->LightsInUse() < Screen_->LightSlotCount()) Screen_->AddLight(light, -1);
     }
     camera->Release();
     if (info.ShowStatusBar) {
@@ -464,8 +470,9 @@ bool T3DView::DrawAtomItself(TAtom* atom) {
     std::uint32_t flags = 0;
     if (!display) {
         const double now = gSimulator ? gSimulator->Time : 0;
-        const auto a = static_cast<float>(TAtomHandler::RotationAcAt(*atom, now));
-        const auto b = static_cast<float>(TAtomHandler::RotationAsAt(*atom, now));
+        const TAtomTurns turns = AtomTurnsAt(*atom, now);
+        const auto a = static_cast<float>(turns.Ac);
+        const auto b = static_cast<float>(turns.As);
         const Vector3d l = TAtomHandler::LocationAt(*atom, now);
         flags = OverrideFlag() ? static_cast<std::uint32_t>(OverrideDrawFlags()) : atom->DrawFlags;
         if (a != 0) Screen_->Rotate(a, 0, 0, 1);

@@ -66,6 +66,7 @@ public:
     void Open(const R3DInfo& info);
 
     TWindowHandle WindowHandle() const override;
+    TWindowHandle HostWindowHandle() const override;
     IScreen* Screen() const override;
     IScreen2D* Screen2D() const override { return nullptr; }
     IScreen3D* Screen3D() const override { return Screen_; }

@@ -3,13 +3,27 @@
 // drawn, the one drawn after it, or the view's own display atom (which closes the view).
 
 #include <deque>
+#include <numbers>
 
+#include "kernel/atoms/atom_handler.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
 #include "kernel/simulation/application.h"
 #include "kernel/atoms/atom.h"
 
 namespace kq {
+
+// An atom's two turns at time T in degrees, as the screens' Rotate and the views' maps take them;
+// the atom keeps them in radians. Ac turns about the container's origin, As about the atom's own.
+struct TAtomTurns {
+    double Ac = 0;
+    double As = 0;
+};
+inline TAtomTurns AtomTurnsAt(const TAtom& atom, double t) {
+    constexpr double kDegreesPerRadian = 180 / std::numbers::pi;
+    return {TAtomHandler::RotationAcAt(atom, t) * kDegreesPerRadian,
+            TAtomHandler::RotationAsAt(atom, t) * kDegreesPerRadian};
+}
 
 // Draws Root and, where Enter(atom) answers true after drawing an atom, the atom's contents in
 // order, depth first; Leave(atom) ends the drawing of an atom after its contents. The walk keeps its

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -98,6 +99,7 @@ public:
     }
     int AddLight(ILight* light, int index) override {
         if (index == -1) index = static_cast<int>(std::find(Slots, Slots + 4, nullptr) - Slots);
+        if (index == 4) throw std::runtime_error("Current OpenGL cannot handle more than 4 lights.");
         if (Slots[index]) Slots[index]->Release();
         light->AddRef();
         Slots[index] = light;
@@ -181,6 +183,30 @@ TEST_F(LightsTest, ScriptLightsReachEveryViewAndReuseEntries) {
     Run("CreateLight(-1)");
     EXPECT_EQ(TakeErrors(), std::vector<std::string>{GetLangText(3023) +
                                                      " \"CreateLight\":CreateLight, programmer error"});
+}
+
+// A light that an open view has no slot for is refused, and nothing of it stays: no entry, no count,
+// no slot of another view; the next light takes the entry it would have had.
+TEST_F(LightsTest, ALightAViewRefusesLeavesNothingBehind) {
+    TSlotScreen full{"full", Log};
+    testing::TRecording3DView other{"other 3D", Log, 3, full};
+    ILight* own = services_->Factory.CreateOmniLight();
+    full.AddLight(own, 0); // the other view holds a light of its own
+    own->Release();
+    services_->Open = {&View, &other};
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(Value("CreateLight(2)"), i);
+    Run("CreateLight(2)"); // the view takes it in its last slot, the other view has none left
+    const std::vector<std::string> errors = TakeErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Current OpenGL cannot handle more than 4 lights."), std::string::npos) << errors[0];
+    EXPECT_EQ(Screen.Slots[3], nullptr) << "the view that took it gave it back";
+    EXPECT_EQ(services_->Globals().LightCount, 3);
+    EXPECT_EQ(services_->Globals().Lights.size(), 3u);
+    full.RemoveLight(0);
+    EXPECT_EQ(Value("CreateLight(2)"), 4);
+    EXPECT_EQ(full.Slots[0], services_->Globals().Lights[3]);
+    Run("DestroyLight");
+    services_->Open = {&View};
 }
 
 TEST_F(LightsTest, ColoursReadBackWithAlphaOnTop) {

@@ -21,8 +21,9 @@ namespace {
 
 using testing::TViewLog;
 
-// Window handles: the view's inner window 11 sits in the form window 10; form 20 holds no view.
-constexpr TWindowHandle kViewInner = 11, kViewForm = 10, kOtherForm = 20;
+// Window handles: the view's inner window 11 sits in the form window 10; form 20 holds no view; in
+// full screen the view lies in the full-screen window 12.
+constexpr TWindowHandle kViewInner = 11, kViewForm = 10, kOtherForm = 20, kFullScreenWindow = 12;
 
 // A picture of Width x 1 pixels, each of the colour (Red, 0, 0).
 std::unique_ptr<TBitmap> Strip(int width, std::uint8_t red) {
@@ -58,8 +59,11 @@ class TPictureView : public testing::TRecording2DView {
 public:
     TPictureView(TViewLog& log, TPictureScreen& screen, TEngineGlobals*& engines)
         : TRecording2DView("view", log, 3), Screen_(screen), Engines_(engines) {}
-    TWindowHandle WindowHandle() const override { return kViewInner; }
+    TWindowHandle WindowHandle() const override { return InFullScreen ? kFullScreenWindow : kViewInner; }
+    TWindowHandle HostWindowHandle() const override { return kViewInner; }
+    bool FullScreen() const override { return InFullScreen; }
     IScreen* Screen() const override { return &Screen_; }
+    bool InFullScreen = false;
     void DrawScene() override {
         Write("DrawScene");
         Engines_->SetCurrent2DEngine(this);
@@ -222,6 +226,37 @@ TEST_F(ViewPicturesTest, AFormGivesItsOpenViewWhileAViewOfAnotherFormIsActive) {
     FormViews->Open.clear();
 }
 
+// In full screen the view lies in a window of its own, yet its form's picture is still the view's:
+// the form's image would be an empty window.
+TEST_F(ViewPicturesTest, AViewInFullScreenGivesItsFormsPicture) {
+    View.InFullScreen = true;
+    for (const std::string& script : {"SaveAsBitmap(5, " + Files.Q("shot.bmp") + ")", "SaveAsBmp(" + Files.Q("shot.bmp") + ", 5)"}) {
+        Log.clear();
+        EXPECT_EQ(Run(script).Number, 0) << script;
+        EXPECT_TRUE(TakeErrors().empty()) << script;
+        EXPECT_EQ(Log.front(), "view DrawScene") << script;
+        TRgbPicture picture;
+        ASSERT_TRUE(ReadBitmapFile(Files.PathOf("shot.bmp"), picture)) << script;
+        EXPECT_EQ(picture.Pixels[0], 200) << script;
+    }
+}
+
+// The file takes the format its name asks for: a JPEG for .jpg, a bitmap for .bmp or no extension.
+TEST_F(ViewPicturesTest, TheFileNameChoosesTheFormat) {
+    const struct {
+        const char* Name;
+        bool Jpeg;
+    } cases[] = {{"shot.jpg", true}, {"shot.JPEG", true}, {"shot.bmp", false}, {"shot", false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run("SaveAsBitmap(5, " + Files.Q(c.Name) + ")").Number, 0) << c.Name;
+        EXPECT_TRUE(TakeErrors().empty()) << c.Name;
+        TRgbPicture picture;
+        EXPECT_EQ(ReadJpegFile(Files.PathOf(c.Name), picture), c.Jpeg) << c.Name;
+        EXPECT_EQ(ReadBitmapFile(Files.PathOf(c.Name), picture), !c.Jpeg) << c.Name;
+        EXPECT_EQ(picture.Width, 2) << c.Name;
+    }
+}
+
 TEST_F(ViewPicturesTest, AnUnknownWindowOrAnUnwritableFileIsReported) {
     const struct {
         const char* Name;
@@ -229,11 +264,14 @@ TEST_F(ViewPicturesTest, AnUnknownWindowOrAnUnwritableFileIsReported) {
         const char* Message; // the start of the line reported, which then names the call
         const char* Call;
         bool ChartDrawn = true; // the Gantt host gives a picture of the chart
+        const char* Reason = ""; // the system's reason, which the line gives
     } cases[] = {
         {"no form with that number", "SaveAsBitmap(7, " + Files.Q("shot.bmp") + ")",
          "There is no window with the reference number 7.", "SaveAsBitmap(7,"},
         {"a folder that does not exist", "SaveAsBitmap(5, " + Files.Q("missing/shot.bmp") + ")",
-         "Could not write the picture to ", "SaveAsBitmap(5,"},
+         "Could not write the picture to ", "SaveAsBitmap(5,", true, ": No such file or directory."},
+        {"a format the name asks for that is not written", "SaveAsBitmap(5, " + Files.Q("shot.png") + ")",
+         "The picture cannot be saved as ", "SaveAsBitmap(5,"},
         {"SaveAsBmp into a missing folder", "SaveAsBmp(" + Files.Q("missing/shot.bmp") + ", 6)",
          "Could not write the picture to ", "SaveAsBmp(["},
         {"the Gantt chart into a missing folder", "SaveAsBitmap(GanttWindow, " + Files.Q("missing/shot.bmp") + ")",
@@ -248,6 +286,7 @@ TEST_F(ViewPicturesTest, AnUnknownWindowOrAnUnwritableFileIsReported) {
         ASSERT_EQ(errors.size(), 1u) << c.Name;
         EXPECT_EQ(errors[0].rfind(c.Message, 0), 0u) << c.Name << ": " << errors[0];
         EXPECT_NE(errors[0].find(c.Call), std::string::npos) << c.Name << ": " << errors[0];
+        EXPECT_NE(errors[0].find(c.Reason), std::string::npos) << c.Name << ": " << errors[0];
     }
     EXPECT_FALSE(std::filesystem::exists(Files.PathOf("shot.bmp")));
 }
