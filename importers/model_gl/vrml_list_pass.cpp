@@ -25,7 +25,7 @@ struct TListState {
 
 class TListPass : public TWalk {
 public:
-    TListPass(glVRML& model, vrml::TVRML& scene) : TWalk(scene), Model_(model) { States_.emplace_back(); }
+    TListPass(glVRML& model, vrml::TVRML& scene) : TWalk(model, scene), Model_(model) { States_.emplace_back(); }
     void Run();
 
 private:

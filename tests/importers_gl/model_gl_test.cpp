@@ -128,7 +128,7 @@ TEST_F(GLModelTest, SwitchesDrawTheirChoiceAndPrototypesTheirBody) {
                                "Pillar { h 6 } Pillar { }\n");
     ASSERT_EQ(model.Meshes.size(), 3u);
     EXPECT_GT(model.Meshes[0]->VertexCount, 24); // the sphere, not the box
-    EXPECT_EQ(model.MeshKeys[1], model.MeshKeys[2]); // both instances carry the body's number
+    EXPECT_NE(model.MeshKeys[1], model.MeshKeys[2]); // each instance has a mesh of its own
     EXPECT_FLOAT_EQ(model.BoundsSize.Y, 6);
 }
 
@@ -319,7 +319,8 @@ TEST_F(GLModelTest, AFailedLoadLeavesTheModelEmpty) {
          "Cannot created faces with 1 or 2 vertices per face"},
         {kV2 + "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0 ] } coordIndex [ 0 0 3 -1 ] } }\n",
          "Coordinate index 3 is not a valid index."},
-        {kV2 + "Shape { geometry Box { size 1 1 } }\n", "Parse error on line 2. Unexpected end of line"},
+        {kV2 + "Shape { geometry Box { size 1 1 } }\n",
+         "\"" + (Folder.Path / "broken.wrl").string() + "\": Parse error on line 2. Unexpected end of line"},
         // An image reads with any number of components; a texture takes 1 to 4.
         {kV1 + "Texture2 { image 1 1 5 0 }\nCube { }\n", "Invalid internal format for VRML texture."},
         // A texture file that is there but holds no picture fails the load with the picture's message.
@@ -487,6 +488,26 @@ TEST_F(GLModelPicture, AVrmlModelIsDrawnWhereItStands) {
     const auto pixels = Probe([&] { model.Draw(); }, {{1.5f, 0, 0}, {-1.5f, 0, 0}});
     EXPECT_EQ(pixels[0], (std::array<int, 3>{255, 0, 0}));
     EXPECT_EQ(pixels[1], kBlack);
+}
+
+// Each instance of a prototype shows its own fields, its size and its colour, also when the list
+// is built again.
+TEST_F(GLModelPicture, EachPrototypeInstanceShowsItsOwnFields) {
+    glVRML model;
+    Load(model, "p.wrl", kV2 + "PROTO Crate [ field SFColor col 1 0 0 field SFVec3f size 1 1 1 ] {\n"
+                               " Shape { appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor IS col } }\n"
+                               "  geometry Box { size IS size } } }\n"
+                               "Transform { translation -1.5 0 0 children [ Crate { } ] }\n"
+                               "Transform { translation 1.5 0 0 children [ Crate { col 0 0 1 size 2.5 1 1 } ] }\n");
+    for (int build = 0; build < 2; ++build) {
+        // Left: the default red crate 1 wide; right: the blue one 2.5 wide, reaching x 0.4.
+        const auto pixels = Probe([&] { model.Draw(); }, {{-1.5f, 0, 0}, {-0.8f, 0, 0}, {1.5f, 0, 0}, {0.45f, 0, 0}});
+        EXPECT_EQ(pixels[0], (std::array<int, 3>{255, 0, 0})) << build;
+        EXPECT_EQ(pixels[1], kBlack) << build;
+        EXPECT_EQ(pixels[2], (std::array<int, 3>{0, 0, 255})) << build;
+        EXPECT_EQ(pixels[3], (std::array<int, 3>{0, 0, 255})) << build;
+        model.SetTransformation(Matrix4f());
+    }
 }
 
 TEST_F(GLModelPicture, AScaledVrmlModelIsDrawnLarger) {
