@@ -510,6 +510,30 @@ TEST_F(GLModelPicture, EachPrototypeInstanceShowsItsOwnFields) {
     }
 }
 
+// A Separator gives back its parent's material: the text of the next Separator is not drawn in the
+// green that the one before applied.
+TEST_F(GLModelPicture, ATextAfterASeparatorTakesItsParentsMaterial) {
+    glVRML model;
+    Load(model, "t.wrl", kV1 + "Material { ambientColor 0 0 0 diffuseColor 0 0 0 emissiveColor 1 0 0 }\n"
+                               "Separator { Material { ambientColor 0 0 0 diffuseColor 0 0 0 emissiveColor 0 1 0 }\n"
+                               " Translation { translation 3 0 3 } Cube { width 0.3 height 0.3 depth 0.3 } }\n"
+                               "Separator { Translation { translation -3.5 0 -1 } Rotation { rotation 1 0 0 1.5708 }\n"
+                               " FontStyle { size 2 } AsciiText { string \"WWW\" } }\n");
+    Screen->BeginScene();
+    model.Draw();
+    Screen->EndScene();
+    const auto picture = Screen->GetBitmap();
+    int red = 0, green = 0;
+    for (int row = picture->Height / 2; row < picture->Height; ++row)
+        for (int x = 0; x < picture->Width; ++x) {
+            const std::uint8_t* px = picture->Pixels.data() + (static_cast<std::size_t>(row) * picture->Width + x) * 3;
+            red += px[0] > 200 && px[1] < 50;
+            green += px[1] > 200 && px[0] < 50;
+        }
+    EXPECT_GT(red, 20); // the text, in the red of the scene's own material
+    EXPECT_EQ(green, 0);
+}
+
 TEST_F(GLModelPicture, AScaledVrmlModelIsDrawnLarger) {
     glVRML model;
     Load(model, "green.wrl", kV1 + "Material { ambientColor 0 0 0 diffuseColor 0 0 0 emissiveColor 0 1 0 } Cube { width 1 height 1 depth 1 }\n");
