@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "importers/dxf_gl/gl_dxf_drawing.h"
 #include "importers/model_gl/gl_3ds_model.h"
 #include "importers/model_gl/gl_vrml_model.h"
 #include "importers/model_gl/model_classes.h"
@@ -29,6 +30,7 @@ namespace kq {
 namespace {
 
 using f3ds::TPoint3DS;
+using Pairs = std::vector<std::pair<std::string, std::string>>;
 namespace t3 = f3ds::test;
 
 const std::string kV2 = "#VRML V2.0 utf8\n";
@@ -532,6 +534,32 @@ TEST_F(GLModelPicture, ATextAfterASeparatorTakesItsParentsMaterial) {
         }
     EXPECT_GT(red, 20); // the text, in the red of the scene's own material
     EXPECT_EQ(green, 0);
+}
+
+// A drawing as a 3D model on the white 3D background: its lines of the foreground colour 7 are
+// drawn black, and it stands a little above the plane of the atom's outline.
+TEST_F(GLModelPicture, ADrawingOnALightGroundDrawsItsForegroundBlack) {
+    Pairs header = dxf::test::Extents("6", "6");
+    header.insert(header.end(), {{"9", "$INSUNITS"}, {"70", "6"}});
+    const std::string file = Folder.Write(
+        "plan.dxf", dxf::test::Drawing({{"0", "LINE"}, {"8", "0"}, {"10", "0"}, {"20", "3"}, {"11", "6"}, {"21", "3"},
+                                        {"0", "LINE"}, {"8", "0"}, {"10", "3"}, {"20", "0"}, {"11", "3"}, {"21", "6"}},
+                                       header));
+    dxfgl::glDxfModel3D model;
+    model.LoadFromFile(file, Matrix4f());
+    Matrix4f upright; // the drawing's plane turned to face the camera, which looks along +y
+    upright.M[1][1] = 0, upright.M[1][2] = 1, upright.M[2][1] = -1, upright.M[2][2] = 0;
+    model.SetTransformation(upright);
+    Screen->SetBackgroundColor({1, 1, 1});
+    Screen->BeginScene();
+    glTranslatef(-3, 0, 3);
+    model.Draw();
+    Screen->EndScene();
+    const auto picture = Screen->GetBitmap();
+    int dark = 0;
+    for (std::size_t i = 0; i + 2 < picture->Pixels.size(); i += 3)
+        dark += picture->Pixels[i] < 60 && picture->Pixels[i + 1] < 60 && picture->Pixels[i + 2] < 60;
+    EXPECT_GT(dark, 40);
 }
 
 TEST_F(GLModelPicture, AScaledVrmlModelIsDrawnLarger) {
