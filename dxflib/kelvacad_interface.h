@@ -3,7 +3,11 @@
 // GetObject, the interface ids, the result codes and the interfaces of the DXF drawing and its
 // children. Every interface begins with the reference-counting triple; operation 3 stores the
 // host's string-copy procedure. Both sides are built together by one compiler, so the interfaces
-// are C++ abstract classes whose slot order is their declaration order.
+// are C++ abstract classes whose slot order is their declaration order; kelvacad.h, installed beside
+// the library, gives programs in C the same interface as tables of functions.
+//
+// Threads: a drawing and its children are used from one thread at a time; different drawings may be
+// used on different threads at once, each on its own (the text engine they share takes turns).
 
 #include <cstdint>
 
@@ -49,7 +53,8 @@ struct THandleBuffer {
     char Text[20] = {};
 };
 
-// The "device context" of Paint: 32-bit pixels 0x00RRGGBB, Stride pixels per row.
+// The "device context" of Paint: 32-bit pixels, Stride pixels per row, which Paint writes as
+// 0xFFRRGGBB (a mask as 0xFF000000 where the drawing drew, 0xFFFFFFFF elsewhere).
 struct TCanvas {
     std::int32_t Width = 0, Height = 0, Stride = 0;
     std::uint32_t* Pixels = nullptr;
