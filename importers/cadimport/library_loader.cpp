@@ -43,7 +43,7 @@ HRESULT TDllObject::GetObject(const TGuid& classId, const TGuid& interfaceId, vo
     if (!Module_) return E_FAIL;
     auto* entry = reinterpret_cast<TGetObject>(dlsym(Module_, "GetObject"));
     if (!entry) return E_FAIL;
-    const HRESULT result = entry(classId, interfaceId, object);
+    const HRESULT result = entry(&classId, &interfaceId, object);
     if (*object && result == S_OK) static_cast<IDllDef*>(static_cast<IDxf*>(*object))->SetStringAllocator(CopyPCharToString);
     return result;
 }
