@@ -142,10 +142,29 @@ long double RegisterMaterial(int paramCount, TScriptNode* node, std::string& res
     return Views().Materials().AddMaterial(name, settings);
 }
 
-Vector3f VectorParameter(TScriptNode* node, int first, std::string& text) {
-    const auto x = static_cast<float>(Num(node, first, text));
-    const auto y = static_cast<float>(Num(node, first + 1, text));
-    return {x, y, static_cast<float>(Num(node, first + 2, text))};
+// Parameters First to First + 2 as a vector; a parameter the call does not give is Absent.
+Vector3f VectorParameter(int paramCount, TScriptNode* node, int first, float absent, std::string& text) {
+    float values[3];
+    for (int i = 0; i < 3; ++i)
+        values[i] = paramCount >= first + i ? static_cast<float>(Num(node, first + i, text)) : absent;
+    return {values[0], values[1], values[2]};
+}
+
+// A ".3ds" file must begin with a model's main chunk that the file holds whole: without a display no
+// reader looks at it, and a text renamed or a file cut short was registered as a model that with a
+// display is refused. The texts are the reader's.
+void Check3dsFile(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char header[6] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    const unsigned id = header[0] | header[1] << 8;
+    if (!in || (id != 0x4D4D && id != 0x3DAA && id != 0xC23D))
+        throw MMException("\"" + file + "\" is no 3DS model file.");
+    const std::uintmax_t length = std::uintmax_t(header[2]) | std::uintmax_t(header[3]) << 8 |
+                                  std::uintmax_t(header[4]) << 16 | std::uintmax_t(header[5]) << 24;
+    std::error_code error;
+    if (length > std::filesystem::file_size(file, error) || error)
+        throw MMException("\"" + file + "\": Stream read error");
 }
 
 // A model's file must be there to read, with or without a display (whose drawing object reads it
@@ -156,10 +175,12 @@ void CheckNewModelFile(const std::string& file, const std::string& name) {
     std::error_code error;
     const std::ifstream in(file, std::ios::binary);
     if (!in || !std::filesystem::is_regular_file(file, error)) throw MMException("Cannot open file \"" + file + "\".");
+    if (Model3DExtension(Find3DFileType(file)) == ".3ds") Check3dsFile(file);
 }
 
 // RegisterModel3D(file, name [, translation, scale, rotation as nine numbers]): the model's id; with
-// two parameters the model takes the standard transformation of its file type.
+// two parameters the model takes the standard transformation of its file type, with more a number
+// not given is 0, a scale 1.
 long double RegisterModel3D(int paramCount, TScriptNode* node, std::string& result) {
     const std::string file = Text(node, 1, result);
     const std::string name = Text(node, 2, result);
@@ -167,9 +188,10 @@ long double RegisterModel3D(int paramCount, TScriptNode* node, std::string& resu
     std::optional<TModelTransformation> transformation;
     if (paramCount >= 3) {
         transformation.emplace();
-        transformation->Translation = VectorParameter(node, 3, result);
-        transformation->Scale = VectorParameter(node, 6, result);
-        transformation->Rotation = VectorParameter(node, 9, result);
+        // A scale not given is 1: scaled by 0 the model would vanish.
+        transformation->Translation = VectorParameter(paramCount, node, 3, 0, result);
+        transformation->Scale = VectorParameter(paramCount, node, 6, 1, result);
+        transformation->Rotation = VectorParameter(paramCount, node, 9, 0, result);
     }
     result.clear();
     return Views().Models3D().AddModel(file, name, transformation);

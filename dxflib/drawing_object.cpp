@@ -255,8 +255,11 @@ std::int32_t TDrawingObject::LoadFromFile(const char* fileName) {
 }
 
 void TDrawingObject::SetViewWindow(float minX, float minY, float maxX, float maxY) {
+    // The top-left corner stays: the top of the window is the top of the drawing, which Paint puts at
+    // the picture's top and the import at the begin point, as the program's own icon of the drawing
+    // stands at its place. Raising the top instead left an empty band above a wide drawing.
     const float difference = (maxX - minX) - (maxY - minY);
-    if (difference > 0) maxY += difference;
+    if (difference > 0) minY -= difference;
     if (difference < 0) maxX -= difference;
     const TVec3 oldMin = Drawing_.HeaderPoint(kHeaderExtMin), oldMax = Drawing_.HeaderPoint(kHeaderExtMax);
     Drawing_.SetHeaderPoint(kHeaderExtMin, {minX, minY, oldMin.z});

@@ -49,7 +49,7 @@ public:
     const dxf::TDxf& Drawing() const { return Drawing_; }
 
 private:
-    // Stores the window and makes it square, keeping its minimum corner.
+    // Stores the window and makes it square, keeping its top-left corner.
     void SetViewWindow(float minX, float minY, float maxX, float maxY);
     std::int32_t PaintInto(TDxfPaintDevice& device, float zoom);
 

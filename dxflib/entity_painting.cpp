@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "importers/dxf/dxf_entities.h"
 #include "importers/dxf/dxf_styles.h"
@@ -298,7 +299,7 @@ void TEntityPainter::PaintTexts(const TDxfChild& key, const TVec3& anchor) {
         const double left = origin.X + run.X, top = origin.Y + run.Y;
         if (RunMissesPicture(run, left, top)) continue;
         TFontEngine::Instance().Render(run.Font, run.Text, left, top, Device_.Width(), Device_.Height(),
-                                       [&](std::int32_t x, std::int32_t y) { Device_.PlotPixel(x, y, run.Index); });
+                                       [&, index = PaintIndex(run.Index)](std::int32_t x, std::int32_t y) { Device_.PlotPixel(x, y, index); });
     }
 }
 
@@ -307,7 +308,7 @@ void TEntityPainter::Paint(const TDxfChild& object) {
     case TDxfKind::Line: {
         const auto& line = static_cast<const TDxfLine&>(object);
         ResetPhase(line.LineType);
-        Device_.DrawLine(Pixel(line.From), Pixel(line.To), Index(line.Aci), 0, 0, line.LineType);
+        Device_.DrawLine(Pixel(line.From), Pixel(line.To), PaintIndex(line.Aci), 0, 0, line.LineType);
         break;
     }
     case TDxfKind::XLine: {
@@ -331,7 +332,7 @@ void TEntityPainter::Paint(const TDxfChild& object) {
         }
         if (found.size() < 2) break;
         ResetPhase(xline.LineType);
-        Device_.DrawLine(found[0], found[1], Index(xline.Aci), 0, 0, xline.LineType);
+        Device_.DrawLine(found[0], found[1], PaintIndex(xline.Aci), 0, 0, xline.LineType);
         break;
     }
     case TDxfKind::Circle: {
@@ -344,7 +345,7 @@ void TEntityPainter::Paint(const TDxfChild& object) {
         for (std::int32_t degree = 1; degree <= 360; ++degree) {
             const TPixel next{DxfRound(c.X + static_cast<double>(r) * DxfCosTable[degree]),
                               DxfRound(c.Y - static_cast<double>(r) * DxfSinTable[degree])};
-            Device_.DrawLine(previous, next, Index(circle.Aci), 0, 0, circle.LineType);
+            Device_.DrawLine(previous, next, PaintIndex(circle.Aci), 0, 0, circle.LineType);
             previous = next;
         }
         break;
@@ -366,7 +367,7 @@ void TEntityPainter::Paint(const TDxfChild& object) {
             return TPixel{DxfRound(c.X + rx * DxfCosDeg(degree + turn)), DxfRound(c.Y + ry * DxfSinDeg(degree + turn))};
         };
         for (std::int32_t degree = start; degree < end; ++degree)
-            Device_.DrawLine(point(degree), point(degree + 1), Index(arc.Aci), 0, 0, arc.LineType);
+            Device_.DrawLine(point(degree), point(degree + 1), PaintIndex(arc.Aci), 0, 0, arc.LineType);
         break;
     }
     case TDxfKind::Ellipse: {
@@ -374,7 +375,7 @@ void TEntityPainter::Paint(const TDxfChild& object) {
         ResetPhase(ellipse.LineType);
         const std::vector<TVec3> points = ellipse.Points();
         for (std::size_t i = 1; i < points.size(); ++i)
-            Device_.DrawLine(Pixel(points[i - 1]), Pixel(points[i]), Index(ellipse.Aci), 0, 0, ellipse.LineType);
+            Device_.DrawLine(Pixel(points[i - 1]), Pixel(points[i]), PaintIndex(ellipse.Aci), 0, 0, ellipse.LineType);
         break;
     }
     case TDxfKind::Polyline: {
@@ -384,7 +385,7 @@ void TEntityPainter::Paint(const TDxfChild& object) {
         if (!part || (part->Flags != 0 && part->Flags != 1 && part->Flags != 8)) break;
         ResetPhase(part->LineType);
         auto segment = [&](const Vertex3fEntity& from, const Vertex3fEntity& to) {
-            Device_.DrawLine(Pixel(from.Position), Pixel(to.Position), Index(part->Aci), WidthPixels(from.StartWidth),
+            Device_.DrawLine(Pixel(from.Position), Pixel(to.Position), PaintIndex(part->Aci), WidthPixels(from.StartWidth),
                              WidthPixels(from.EndWidth), part->LineType);
         };
         for (std::size_t i = 1; i < vertices.size(); ++i) segment(*vertices[i - 1], *vertices[i]);
@@ -397,11 +398,11 @@ void TEntityPainter::Paint(const TDxfChild& object) {
         auto segment = [&](const TLwVertex& from, const TLwVertex& to) {
             const TPixel a = Pixel({from.X, from.Y, from.Z}), b = Pixel({to.X, to.Y, to.Z});
             if (from.Bulge != 0) {
-                Device_.DrawBulgeArc(a, b, from.Bulge, Index(polyline.Aci), nullptr);
+                Device_.DrawBulgeArc(a, b, from.Bulge, PaintIndex(polyline.Aci), nullptr);
                 return;
             }
             const bool own = from.StartWidth != 0 || from.EndWidth != 0;
-            Device_.DrawLine(a, b, Index(polyline.Aci), own ? WidthPixels(from.StartWidth) : width,
+            Device_.DrawLine(a, b, PaintIndex(polyline.Aci), own ? WidthPixels(from.StartWidth) : width,
                              own ? WidthPixels(from.EndWidth) : width, polyline.LineType);
         };
         const auto& v = polyline.Vertices;
@@ -412,7 +413,7 @@ void TEntityPainter::Paint(const TDxfChild& object) {
     case TDxfKind::Point: {
         const auto& point = static_cast<const TDxfPoint&>(object);
         const TPixel p = Pixel(point.Position);
-        Device_.PlotPixel(p.X, p.Y, Index(point.Aci));
+        Device_.PlotPixel(p.X, p.Y, PaintIndex(point.Aci));
         break;
     }
     case TDxfKind::Solid: {
@@ -420,10 +421,10 @@ void TEntityPainter::Paint(const TDxfChild& object) {
         const std::vector<TPixel> corners = {Pixel(solid.Corners[1]), Pixel(solid.Corners[0]), Pixel(solid.Corners[2]),
                                              Pixel(solid.Corners[3])};
         if (Drawing_.Header.Int(kHeaderFillMode) == 1) {
-            Device_.FillPolygon(corners, Index(solid.Aci));
+            Device_.FillPolygon(corners, PaintIndex(solid.Aci));
             break;
         }
-        for (std::size_t i = 0; i < 4; ++i) Device_.DrawThinLine(corners[i], corners[(i + 1) % 4], Index(solid.Aci));
+        for (std::size_t i = 0; i < 4; ++i) Device_.DrawThinLine(corners[i], corners[(i + 1) % 4], PaintIndex(solid.Aci));
         break;
     }
     case TDxfKind::Insert:
@@ -461,12 +462,20 @@ void TEntityPainter::PaintInsert(const TDxfInsertBlock& insert) {
         // stand away from its insertion point, and away from where the program's own drawing puts it.
         const float bx = insert.Block->Base.x * transform.Sx, by = insert.Block->Base.y * transform.Sy;
         const float c = DxfCosDeg(transform.Rotation), s = DxfSinDeg(transform.Rotation);
-        transform.Tx = insert.Position.x - (bx * c - by * s) + (saved.Active ? saved.Tx : 0);
-        transform.Ty = insert.Position.y - (bx * s + by * c) + (saved.Active ? saved.Ty : 0);
-        Device_.Transform = transform;
         insert.Block->Busy = true;
-        PaintChildren(insert.Block->Children);
+        const std::uint8_t outerByBlock = std::exchange(ByBlockIndex_, PaintIndex(insert.Aci));
+        // An array insert paints each copy, moved by its offset along the turned axes.
+        for (std::int32_t row = 0; row < insert.CopyRows(); ++row)
+            for (std::int32_t column = 0; column < insert.CopyColumns(); ++column) {
+                const TVec3 copy = insert.CopyOffset(column, row);
+                const float x = copy.x - bx, y = copy.y - by;
+                transform.Tx = insert.Position.x + (x * c - y * s) + (saved.Active ? saved.Tx : 0);
+                transform.Ty = insert.Position.y + (x * s + y * c) + (saved.Active ? saved.Ty : 0);
+                Device_.Transform = transform;
+                PaintChildren(insert.Block->Children);
+            }
         insert.Block->Busy = false;
+        ByBlockIndex_ = outerByBlock;
         Device_.Transform = saved;
     }
     PaintChildren(insert.Children);

@@ -60,12 +60,17 @@ private:
     void PaintTexts(const dxf::TDxfChild& key, const dxf::TVec3& anchor);
     bool RunMissesPicture(const TPreparedRun& run, double left, double top) const;
     TPixel Pixel(const dxf::TVec3& point) const { return Device_.TransformPoint(Scales_, point.x, point.y); }
+    // The palette index of a colour number; BYBLOCK (0) takes the colour of the insert painting the block.
+    std::uint8_t PaintIndex(std::int32_t aci) const {
+        return aci == dxf::kDxfByBlock ? ByBlockIndex_ : static_cast<std::uint8_t>(aci);
+    }
     std::int32_t WidthPixels(double width) const;
 
     dxf::TDxf& Drawing_;
     TDxfPaintDevice& Device_;
     const TPaintScales& Scales_;
     TPreparedLayout& Layout_;
+    std::uint8_t ByBlockIndex_ = dxf::kDxfForeground;
 };
 
 } // namespace kq::kelvacad

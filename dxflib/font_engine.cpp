@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <set>
 #include <strings.h>
 #include <tuple>
@@ -51,6 +52,8 @@ std::string LowerAscii(std::string text) {
 } // namespace
 
 struct TFontEngine::TState {
+    // FreeType's library and faces, and fontconfig's configuration, serve one caller at a time.
+    std::mutex Lock;
     FT_Library Library = nullptr;
     // A configuration of our own: the host's fontconfig state stays untouched.
     FcConfig* Config = nullptr;
@@ -131,6 +134,7 @@ TFontEngine::~TFontEngine() {
 }
 
 bool TFontEngine::FaceInstalled(const std::string& face) {
+    const std::lock_guard lock(State_->Lock);
     if (face.empty()) return false;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
@@ -150,6 +154,7 @@ bool TFontEngine::FaceInstalled(const std::string& face) {
 }
 
 bool TFontEngine::AddFontFile(const std::string& path, const std::string& face) {
+    const std::lock_guard lock(State_->Lock);
     State_->Matches.clear(); // a new face may now answer an earlier request
     if (FcConfigAppFontAddFile(State_->Config, reinterpret_cast<const FcChar8*>(path.c_str())) != FcTrue) return false;
     State_->Added.insert(path);
@@ -158,6 +163,7 @@ bool TFontEngine::AddFontFile(const std::string& path, const std::string& face) 
 }
 
 void TFontEngine::RemoveFontFile(const std::string& path) {
+    const std::lock_guard lock(State_->Lock);
     const auto found = State_->Added.find(path);
     if (found == State_->Added.end()) return;
     State_->Added.erase(found);
@@ -171,6 +177,7 @@ void TFontEngine::RemoveFontFile(const std::string& path) {
 }
 
 bool TFontEngine::Measure(const TFontRequest& request, const std::string& text, TTextMetrics& metrics) {
+    const std::lock_guard lock(State_->Lock);
     FT_Face face = State_->Open(request);
     if (!face) return false;
     FT_Set_Transform(face, nullptr, nullptr);
@@ -238,6 +245,7 @@ void RenderClipped(FT_Library library, FT_GlyphSlot glyph, std::int64_t originX,
 
 void TFontEngine::Render(const TFontRequest& request, const std::string& text, double x, double y, std::int32_t width,
                          std::int32_t height, const std::function<void(std::int32_t, std::int32_t)>& plot) {
+    const std::lock_guard lock(State_->Lock);
     FT_Face face = State_->Open(request);
     if (!face || width <= 0 || height <= 0) return;
     const auto inside = [&](std::int32_t px, std::int32_t py) {

@@ -24,6 +24,9 @@ struct TTextMetrics {
     double RightBearing = 0; // of the last character
 };
 
+// One engine serves every drawing of the library: each call takes its lock, so that drawings painted
+// on several threads at once take turns at FreeType and fontconfig. Render's Plot runs under that
+// lock and must not call the engine.
 class TFontEngine {
 public:
     static TFontEngine& Instance();

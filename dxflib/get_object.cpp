@@ -4,11 +4,10 @@
 
 #include "dxflib/drawing_object.h"
 
-extern "C" __attribute__((visibility("default"))) kq::kelvacad::HRESULT GetObject(const kq::kelvacad::TGuid& classId,
-                                                                                  const kq::kelvacad::TGuid& interfaceId,
-                                                                                  void** object) {
+extern "C" __attribute__((visibility("default"))) KvResult GetObject(const KvGuid* classId, const KvGuid* interfaceId,
+                                                                     void** object) {
     using namespace kq::kelvacad;
-    if (!(classId == kClassDxf) || !(interfaceId == kIidDxf)) {
+    if (!classId || !interfaceId || !(*classId == kClassDxf) || !(*interfaceId == kIidDxf)) {
         *object = nullptr;
         return E_INVALIDARG;
     }

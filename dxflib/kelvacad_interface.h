@@ -3,36 +3,48 @@
 // GetObject, the interface ids, the result codes and the interfaces of the DXF drawing and its
 // children. Every interface begins with the reference-counting triple; operation 3 stores the
 // host's string-copy procedure. Both sides are built together by one compiler, so the interfaces
-// are C++ abstract classes whose slot order is their declaration order.
+// are C++ abstract classes whose slot order is their declaration order; kelvacad.h, installed beside
+// the library, gives programs in C the same interface as tables of functions.
+//
+// Threads: a drawing and its children are used from one thread at a time; different drawings may be
+// used on different threads at once, each on its own (the text engine they share takes turns).
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
+#include "dxflib/kelvacad.h"
 #include "importers/dxf/dxf_header.h"
+
+// The ids compare field by field.
+inline bool operator==(const KvGuid& a, const KvGuid& b) {
+    return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3 &&
+           std::equal(std::begin(a.Data4), std::end(a.Data4), std::begin(b.Data4));
+}
 
 namespace kq::kelvacad {
 
-struct TGuid {
-    std::uint32_t Data1;
-    std::uint16_t Data2, Data3;
-    std::uint8_t Data4[8];
-    friend bool operator==(const TGuid&, const TGuid&) = default;
-};
+// The records and ids are those of the C interface.
+using TGuid = KvGuid;
+using TPoint3 = KvPoint3;
+using THandleBuffer = KvHandleBuffer;
+using TCanvas = KvCanvas;
 
-using HRESULT = std::int32_t;
-inline constexpr HRESULT S_OK = 0;
-inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
-inline constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
-inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
+using HRESULT = KvResult;
+inline constexpr HRESULT S_OK = KV_S_OK;
+inline constexpr HRESULT E_FAIL = KV_E_FAIL;
+inline constexpr HRESULT E_NOINTERFACE = KV_E_NOINTERFACE;
+inline constexpr HRESULT E_INVALIDARG = KV_E_INVALIDARG;
 
-inline constexpr TGuid kClassDxf = {0x1E18E001, 0xAB7F, 0x4825, {0x93, 0x33, 0x17, 0xFD, 0xC4, 0x8F, 0x73, 0xC4}};
-inline constexpr TGuid kIidUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-inline constexpr TGuid kIidDxf = {0x4C10622E, 0xEBE4, 0x4A00, {0xA9, 0x93, 0xD4, 0xC1, 0xD5, 0x04, 0x85, 0x33}};
-inline constexpr TGuid kIidDxfChild = {0xD4F00ADB, 0xB5F2, 0x442B, {0xAB, 0x70, 0xCB, 0x98, 0x82, 0x5A, 0x7B, 0x01}};
-inline constexpr TGuid kIidDxfLayer = {0x67133189, 0x13A6, 0x4EF3, {0x8C, 0x41, 0x2F, 0x6C, 0x9F, 0x44, 0xD0, 0xD4}};
-inline constexpr TGuid kIidDxfBlock = {0xCB035632, 0xF821, 0x4F2F, {0x94, 0x2E, 0x95, 0xC6, 0x35, 0x7F, 0x0A, 0xD8}};
-inline constexpr TGuid kIidDxfAttdef = {0x3E329E8C, 0xCB59, 0x4E08, {0xB0, 0xC2, 0xB7, 0xEF, 0xD8, 0x77, 0x81, 0xF7}};
-inline constexpr TGuid kIidDxfInsertBlock = {0x79C59348, 0x9989, 0x42B7, {0x8F, 0xA5, 0x1D, 0x2C, 0x94, 0xFD, 0x46, 0x54}};
-inline constexpr TGuid kIidDxfAttrib = {0x12773111, 0x58B6, 0x41CE, {0x80, 0x3C, 0x04, 0xD0, 0x0F, 0x15, 0x88, 0xEF}};
+inline constexpr TGuid kClassDxf = KV_GUID_CLASS_DXF;
+inline constexpr TGuid kIidUnknown = KV_GUID_UNKNOWN;
+inline constexpr TGuid kIidDxf = KV_GUID_DXF;
+inline constexpr TGuid kIidDxfChild = KV_GUID_DXF_CHILD;
+inline constexpr TGuid kIidDxfLayer = KV_GUID_DXF_LAYER;
+inline constexpr TGuid kIidDxfBlock = KV_GUID_DXF_BLOCK;
+inline constexpr TGuid kIidDxfAttdef = KV_GUID_DXF_ATTDEF;
+inline constexpr TGuid kIidDxfInsertBlock = KV_GUID_DXF_INSERT;
+inline constexpr TGuid kIidDxfAttrib = KV_GUID_DXF_ATTRIB;
 
 // A text variable of the host; the library only hands it to the string-copy procedure.
 struct THostText;
@@ -41,23 +53,9 @@ struct THostText;
 using TStringAllocator = void (*)(const char* source, THostText* destination);
 using TProgressProc = void (*)(std::int32_t position, std::int32_t total);
 
-struct TPoint3 {
-    float X = 0, Y = 0, Z = 0;
-};
-// A handle: at most 16 characters and a NUL.
-struct THandleBuffer {
-    char Text[20] = {};
-};
-
-// The "device context" of Paint: 32-bit pixels 0x00RRGGBB, Stride pixels per row.
-struct TCanvas {
-    std::int32_t Width = 0, Height = 0, Stride = 0;
-    std::uint32_t* Pixels = nullptr;
-};
-
 // Paint modes.
-inline constexpr std::uint8_t kPaintTransparent = 1;
-inline constexpr std::uint8_t kPaintSwapBlackWhite = 2;
+inline constexpr std::uint8_t kPaintTransparent = KV_PAINT_TRANSPARENT;
+inline constexpr std::uint8_t kPaintSwapBlackWhite = KV_PAINT_SWAP_BLACK_WHITE;
 
 class IDllDef {
 public:
@@ -180,10 +178,11 @@ protected:
     ~IDxf() = default;
 };
 
-using TGetObject = HRESULT (*)(const TGuid& classId, const TGuid& interfaceId, void** object);
+using TGetObject = KvResult (*)(const KvGuid* classId, const KvGuid* interfaceId, void** object);
+
+// The export (declared in kelvacad.h) with the ids by reference.
+inline HRESULT GetObject(const TGuid& classId, const TGuid& interfaceId, void** object) {
+    return ::GetObject(&classId, &interfaceId, object);
+}
 
 } // namespace kq::kelvacad
-
-// The library's only export.
-extern "C" kq::kelvacad::HRESULT GetObject(const kq::kelvacad::TGuid& classId, const kq::kelvacad::TGuid& interfaceId,
-                                           void** object);

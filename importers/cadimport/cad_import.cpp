@@ -9,6 +9,7 @@
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/number_text.h"
 #include "kernel/documents/resource_lists.h"
+#include "kernel/script/file_site.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
@@ -213,17 +214,51 @@ void Execute(const TPiece& piece) {
     gInterpreter->ExecuteCommand(piece.Code, result);
 }
 
+// The piece of the import script that runs, as errors name it: the script's file and the piece,
+// not the line of the script file that called CadImport. The caller's site comes back after.
+class TScriptSiteScope {
+public:
+    TScriptSiteScope(const std::string& fileName, const std::string& piece) {
+        if (!gInterpreter) return;
+        Site_.FileName = fileName;
+        Site_.Section = piece;
+        Site_.Statement = 1;
+        Saved_ = std::exchange(gInterpreter->FileSite, &Site_);
+    }
+    ~TScriptSiteScope() {
+        if (gInterpreter && gInterpreter->FileSite == &Site_) gInterpreter->FileSite = Saved_;
+    }
+    TScriptSiteScope(const TScriptSiteScope&) = delete;
+    TScriptSiteScope& operator=(const TScriptSiteScope&) = delete;
+
+private:
+    TFileSite Site_;
+    const TFileSite* Saved_ = nullptr;
+};
+
+// Whether the script's "model" names a model atom.
+bool ModelExists() {
+    std::string text;
+    return gInterpreter && gInterpreter->ExecuteText("model", text) != 0;
+}
+
 // One run of ExecuteImport: counters and the expanded event sections.
 class TImportRun {
 public:
     TImportRun(IDxf* dxf, const TCIS& script, const TModelFrame& frame) : Dxf_(dxf), Script_(script), Frame_(frame) {}
 
-    TLeftOutPieces Run(const TCadConversions& conversions, const TCadImportSettings& settings,
-                       const dxf::TDxfHeaderInfo& header) {
+    TImportResult Run(const TCadConversions& conversions, const TCadImportSettings& settings,
+                      const dxf::TDxfHeaderInfo& header) {
         EnvironmentServices& environment = Environment();
         environment.SetStatusProgressMax(2 * static_cast<int>(conversions.size()) + 1);
         environment.SetStatusProgress(0);
-        if (settings.Flag) CreateBackgroundAtom(settings);
+        // The background atom goes into the model: a script that makes the model in its OnStartup
+        // gets the background right after it.
+        bool backgroundPending = settings.Flag;
+        if (backgroundPending && ModelExists()) {
+            CreateBackgroundAtom(settings);
+            backgroundPending = false;
+        }
         environment.SetStatusProgress(1);
         const TPlaceholders general = GeneralPlaceholders(Dxf_, header, Frame_);
         for (const TCISpecialScriptPart& special : Script_.SpecialParts) {
@@ -231,7 +266,16 @@ public:
             Specials_.back().second.Expand(general);
         }
         RunSpecial("OnStartup");
+        if (backgroundPending) {
+            if (ModelExists()) {
+                CreateBackgroundAtom(settings);
+            } else {
+                Result_.Failure = GetLangText(8570);
+                Report(Result_.Failure);
+            }
+        }
         for (const char* pass : {"pre", "post"}) {
+            Pass_ = pass;
             for (const TCadConversion& entry : conversions) {
                 if (entry.Part < 0) continue;
                 environment.SetStatusProgress(Iterator_++);
@@ -246,12 +290,13 @@ public:
         }
         RunSpecial("OnClose");
         environment.SetStatusLine("");
-        return LeftOut_;
+        return Result_;
     }
 
 private:
     void CreateBackgroundAtom(const TCadImportSettings& settings) {
         Environment().SetStatusLine(GetLangText(8566));
+        const TScriptSiteScope site(Script_.FileName, GetLangText(8566));
         Execute({"do(  createatom(BaseClass,model,[BackgroundAtom],1),  setsetting(saUser,1,a),  setloc(" +
                  Real(Frame_.Bx) + "," + Real(Frame_.By) + "," + Real(Frame_.Bz) + "),  setsize(0, 0,0),  set(icon, " +
                  std::to_string(DrawingIcon(settings)) + "),  set(on2ddraw, [dibmp(0,0,icon(c),1,0)]))"});
@@ -315,7 +360,10 @@ private:
         Environment().SetStatusLine(GetLangText(8564) + " " + what);
         RunSpecial("OnBeforeExecute");
         NoteLeftOut(piece, what + insert);
-        Execute(piece);
+        {
+            const TScriptSiteScope site(Script_.FileName, Script_.Parts[entry.Part].Pattern + " " + Pass_ + insert);
+            Execute(piece);
+        }
         RunSpecial("OnAfterExecute");
     }
 
@@ -327,13 +375,14 @@ private:
             piece.Expand(IteratorPlaceholder(Iterator_));
             if (own) piece.Expand(*own);
             NoteLeftOut(piece, specialName);
+            const TScriptSiteScope site(Script_.FileName, specialName);
             Execute(piece);
             return;
         }
     }
 
     void NoteLeftOut(const TPiece& piece, const std::string& what) {
-        if (piece.Refused) LeftOut_.push_back(what + ": " + piece.RefusedBy);
+        if (piece.Refused) Result_.LeftOut.push_back(what + ": " + piece.RefusedBy);
     }
 
     IDxf* Dxf_;
@@ -341,7 +390,8 @@ private:
     const TModelFrame& Frame_;
     std::vector<std::pair<std::string, TPiece>> Specials_;
     std::int32_t Iterator_ = 0, LayerCounter_ = 0, BlockCounter_ = 0, InsertCounter_ = 0;
-    TLeftOutPieces LeftOut_;
+    std::string Pass_;
+    TImportResult Result_;
 };
 
 } // namespace
@@ -413,8 +463,8 @@ std::int32_t LoadDrawingFile(IDxf* dxf, const std::string& fileName) {
     return code;
 }
 
-TLeftOutPieces ExecuteImport(IDxf* dxf, const TCIS& script, const TCadConversions& conversions,
-                             const TCadImportSettings& settings) {
+TImportResult ExecuteImport(IDxf* dxf, const TCIS& script, const TCadConversions& conversions,
+                            const TCadImportSettings& settings) {
     const TStatusWindowScope status;
     dxf::TDxfHeaderInfo header;
     dxf->GetHeaderInfo(header);
@@ -449,7 +499,7 @@ bool RunCadImport(const std::string& fileName, const std::string& scriptName, bo
         return false;
     }
     if (const std::int32_t result = script.Parse(); result != kCisOk) {
-        Report(CisErrorText(result));
+        Report(script.FileName + ": " + CisErrorText(result));
         return false;
     }
     const TCadConversions conversions = script.BuildConversions(dxf.Get());
@@ -462,7 +512,7 @@ bool RunCadImport(const std::string& fileName, const std::string& scriptName, bo
         }
         used.Scale = CadUnitToMetres(units, dxf->GetViewWidth());
     }
-    return ExecuteImport(dxf.Get(), script, conversions, used).empty();
+    return ExecuteImport(dxf.Get(), script, conversions, used).Done();
 }
 
 } // namespace kq::cadimport

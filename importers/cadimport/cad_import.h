@@ -65,11 +65,21 @@ std::int32_t LoadDrawingFile(IDxf* dxf, const std::string& fileName);
 // inserts), or "<event section>: <placeholder>".
 using TLeftOutPieces = std::vector<std::string>;
 
+// What a run made not: the pieces left out, and why the background atom asked for is missing
+// (empty when it was made or not asked for).
+struct TImportResult {
+    TLeftOutPieces LeftOut;
+    std::string Failure;
+    bool Done() const { return LeftOut.empty() && Failure.empty(); }
+};
+
 // Runs the import while the status window shows its progress. Every other piece runs when one is
 // refused for a drawing text, so the run has always imported; what it left out comes back, so that
-// the caller learns that part of the model was never made.
-TLeftOutPieces ExecuteImport(IDxf* dxf, const TCIS& script, const TCadConversions& conversions,
-                             const TCadImportSettings& settings);
+// the caller learns that part of the model was never made. The background atom is made in the
+// model; when no model is open before the script's OnStartup, right after it, and without a model
+// then, not at all. Errors of the script's code name the script file and the piece.
+TImportResult ExecuteImport(IDxf* dxf, const TCIS& script, const TCadConversions& conversions,
+                            const TCadImportSettings& settings);
 
 // The import without the wizard: loads the DXF file through the converter library and runs the
 // import script; failures are reported through the interpreter and give false, as does a run that

@@ -103,7 +103,7 @@ bool TCadImportWizard::NextFromFiles() {
     }
     auto script = std::make_unique<TCIS>(path);
     if (const std::int32_t result = script->Parse(); result != kCisOk) {
-        Prompts_.ShowError(CisErrorText(result));
+        Prompts_.ShowError(path + ": " + CisErrorText(result));
         return false;
     }
     Script_ = std::move(script);
@@ -124,7 +124,7 @@ bool TCadImportWizard::LoadDrawing() {
     }
     const std::int32_t code = LoadDrawingFile(Drawing_.Get(), FileName);
     if (code != 0) {
-        Prompts_.ShowError(DxfLibraryErrorText(code, Drawing_.Get()));
+        Prompts_.ShowError(FileName + ": " + DxfLibraryErrorText(code, Drawing_.Get()));
         return false;
     }
     return true;
@@ -208,7 +208,10 @@ bool TCadImportWizard::NextFromRoutines() {
     }
     Unit = kMetres;
     Size = Fixed4(CadUnitToMetres(code, Drawing_->GetViewWidth()));
-    DxfPreview(Drawing_.Get(), Preview, PreviewWidth, PreviewHeight, 0, 0, 1.0f, 0, kPreviewZoomExtents, nullptr);
+    // The preview shows the drawing's own window, the one the size above was taken from and the import
+    // scales with: zoomed to its extents first, the window would take a margin, and the model would
+    // come out smaller than the size typed and shifted from where CadImport puts it.
+    DxfPreview(Drawing_.Get(), Preview, PreviewWidth, PreviewHeight, 0, 0, 1.0f, 0, 0, nullptr);
     IconName = std::filesystem::path(FileName).filename().string();
     if (EndsWithDxf(IconName)) IconName.resize(IconName.size() - 4);
     Page_ = 3;
@@ -250,9 +253,10 @@ bool TCadImportWizard::Import() {
     // the pending messages) finds the import made and imports nothing a second time.
     Finished_ = true;
     BackgroundImportDone_ = Background;
-    const TLeftOutPieces leftOut = ExecuteImport(Drawing_.Get(), *Script_, assigned, settings);
+    const TImportResult result = ExecuteImport(Drawing_.Get(), *Script_, assigned, settings);
     // Everything else has been imported: the wizard closes, and says what the model lacks.
-    if (!leftOut.empty()) Prompts_.ShowError(LeftOutText(leftOut));
+    if (!result.Failure.empty()) Prompts_.ShowError(result.Failure);
+    if (!result.LeftOut.empty()) Prompts_.ShowError(LeftOutText(result.LeftOut));
     return true;
 }
 

@@ -43,7 +43,7 @@ HRESULT TDllObject::GetObject(const TGuid& classId, const TGuid& interfaceId, vo
     if (!Module_) return E_FAIL;
     auto* entry = reinterpret_cast<TGetObject>(dlsym(Module_, "GetObject"));
     if (!entry) return E_FAIL;
-    const HRESULT result = entry(classId, interfaceId, object);
+    const HRESULT result = entry(&classId, &interfaceId, object);
     if (*object && result == S_OK) static_cast<IDllDef*>(static_cast<IDxf*>(*object))->SetStringAllocator(CopyPCharToString);
     return result;
 }
@@ -91,7 +91,6 @@ std::string DxfUnitName(std::uint8_t code) { return code < kUnitNames.size() ? k
 std::int32_t DxfPreview(IDxf* dxf, std::vector<std::uint32_t>& bitmap, std::int32_t width, std::int32_t height,
                         std::int32_t xOffset, std::int32_t yOffset, float zoom, std::uint8_t background,
                         std::uint8_t options, std::vector<std::uint32_t>* mask) {
-    if (options & kPreviewZoomExtents) dxf->ZoomExtents();
     width = std::max(width, 0), height = std::max(height, 0);
     auto sized = [&](std::vector<std::uint32_t>& pixels) {
         pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);

@@ -74,7 +74,6 @@ std::string DxfUnitName(std::uint8_t code);
 // Option bits of DxfPreview.
 inline constexpr std::uint8_t kPreviewTransparent = 1;
 inline constexpr std::uint8_t kPreviewSwapBlackWhite = 2;
-inline constexpr std::uint8_t kPreviewZoomExtents = 4;
 // Paints the drawing into Bitmap (and Mask), which it sizes to Width × Height pixels (rows top to
 // bottom): the drawing's error code.
 std::int32_t DxfPreview(IDxf* dxf, std::vector<std::uint32_t>& bitmap, std::int32_t width, std::int32_t height,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "importers/dxf/dxf_styles.h"
 #include "importers/dxf/dxf_text.h"
@@ -78,7 +79,7 @@ TDxfLine::TDxfLine(TDxf* owner, const TEntityCommon& common, TVec3 from, TVec3 t
 
 void TDxfLine::Draw(IDxfPaintDevice& device) {
     ResetPattern(LineType);
-    device.DrawLine(From, To, Colour, 0, 0, LineType);
+    device.DrawLine(From, To, DrawColour(Colour, Aci), 0, 0, LineType);
 }
 
 void TDxfLine::CalcBounds() {
@@ -113,7 +114,7 @@ void TDxfXLine::Draw(IDxfPaintDevice& device) {
     if (found.size() < 2) return;
     ResetPattern(LineType);
     device.DrawLine({static_cast<float>(found[0].first), static_cast<float>(found[0].second), Base.z},
-                    {static_cast<float>(found[1].first), static_cast<float>(found[1].second), Base.z}, Colour, 0, 0,
+                    {static_cast<float>(found[1].first), static_cast<float>(found[1].second), Base.z}, DrawColour(Colour, Aci), 0, 0,
                     LineType);
 }
 
@@ -125,7 +126,7 @@ TDxfCircle::TDxfCircle(TDxf* owner, const TEntityCommon& common, TVec3 centre, f
 
 void TDxfCircle::Draw(IDxfPaintDevice& device) {
     ResetPattern(LineType);
-    DrawArcLines(device, *Owner, Centre, Radius, 0, kTwoPiSingle, Colour, 0, 0, LineType);
+    DrawArcLines(device, *Owner, Centre, Radius, 0, kTwoPiSingle, DrawColour(Colour, Aci), 0, 0, LineType);
 }
 
 void TDxfCircle::CalcBounds() {
@@ -143,7 +144,7 @@ void TDxfArc::Draw(IDxfPaintDevice& device) {
     double b = EndAngle * std::numbers::pi / 180;
     if (StartAngle > EndAngle) b += 2 * std::numbers::pi;
     ResetPattern(LineType);
-    DrawArcLines(device, *Owner, Centre, Radius, a, b, Colour, 0, 0, LineType);
+    DrawArcLines(device, *Owner, Centre, Radius, a, b, DrawColour(Colour, Aci), 0, 0, LineType);
 }
 
 void TDxfArc::CalcBounds() {
@@ -196,7 +197,8 @@ std::vector<TVec3> TDxfEllipse::Points() const {
 void TDxfEllipse::Draw(IDxfPaintDevice& device) {
     ResetPattern(LineType);
     const std::vector<TVec3> points = Points();
-    for (std::size_t i = 1; i < points.size(); ++i) device.DrawLine(points[i - 1], points[i], Colour, 0, 0, LineType);
+    for (std::size_t i = 1; i < points.size(); ++i)
+        device.DrawLine(points[i - 1], points[i], DrawColour(Colour, Aci), 0, 0, LineType);
 }
 
 void TDxfEllipse::CalcBounds() {
@@ -233,7 +235,7 @@ void TDxfPolyline::Draw(IDxfPaintDevice& device) {
     auto segment = [&](const Vertex3fEntity& from, const Vertex3fEntity& to) {
         const float start = from.StartWidth != 0 ? from.StartWidth : part->StartWidth;
         const float end = from.EndWidth != 0 ? from.EndWidth : part->EndWidth;
-        device.DrawLine(from.Position, to.Position, part->Colour, start, end, part->LineType);
+        device.DrawLine(from.Position, to.Position, DrawColour(part->Colour, part->Aci), start, end, part->LineType);
     };
     for (std::size_t i = 1; i < vertices.size(); ++i) segment(*vertices[i - 1], *vertices[i]);
     if (part->Flags & 1) segment(*vertices.back(), *vertices.front());
@@ -283,12 +285,12 @@ void TDxfLwPolyLine::Draw(IDxfPaintDevice& device) {
         const bool own = from.StartWidth != 0 || from.EndWidth != 0;
         const float start = own ? from.StartWidth : width, end = own ? from.EndWidth : width;
         if (from.Bulge == 0) {
-            device.DrawLine({from.X, from.Y, from.Z}, {to.X, to.Y, to.Z}, Colour, start, end, LineType);
+            device.DrawLine({from.X, from.Y, from.Z}, {to.X, to.Y, to.Z}, DrawColour(Colour, Aci), start, end, LineType);
             return;
         }
         const std::vector<TVec3> points = DxfBulgePoints(*Owner, from, to);
         for (std::size_t i = 1; i < points.size(); ++i)
-            device.DrawLine(points[i - 1], points[i], Colour, start, end, LineType);
+            device.DrawLine(points[i - 1], points[i], DrawColour(Colour, Aci), start, end, LineType);
     };
     for (std::size_t i = 1; i < Vertices.size(); ++i) segment(Vertices[i - 1], Vertices[i]);
     if (Flags & 1) segment(Vertices.back(), Vertices.front());
@@ -304,7 +306,7 @@ void TDxfLwPolyLine::CalcBounds() {
 TDxfPoint::TDxfPoint(TDxf* owner, const TEntityCommon& common, TVec3 position)
     : TDxfLayerChild(owner, common.Visible, common.Layer), Position(position), Colour(common.Colour), Aci(common.Aci) {}
 
-void TDxfPoint::Draw(IDxfPaintDevice& device) { device.DrawPoint(Position, Colour); }
+void TDxfPoint::Draw(IDxfPaintDevice& device) { device.DrawPoint(Position, DrawColour(Colour, Aci)); }
 
 TDxfSolid::TDxfSolid(TDxf* owner, const TEntityCommon& common, const TVec3 (&corners)[4], int cornerCount)
     : TDxfLayerChild(owner, common.Visible, common.Layer), CornerCount(cornerCount), Colour(common.Colour),
@@ -315,10 +317,10 @@ TDxfSolid::TDxfSolid(TDxf* owner, const TEntityCommon& common, const TVec3 (&cor
 void TDxfSolid::Draw(IDxfPaintDevice& device) {
     const TVec3 order[4] = {Corners[1], Corners[0], Corners[2], Corners[3]};
     if (Owner->Header.Int(kHeaderFillMode) == 1) {
-        device.FillQuad(order[0], order[1], order[2], order[3], Colour);
+        device.FillQuad(order[0], order[1], order[2], order[3], DrawColour(Colour, Aci));
         return;
     }
-    for (int i = 0; i < 4; ++i) device.DrawLine(order[i], order[(i + 1) % 4], Colour, 0, 0, nullptr);
+    for (int i = 0; i < 4; ++i) device.DrawLine(order[i], order[(i + 1) % 4], DrawColour(Colour, Aci), 0, 0, nullptr);
 }
 
 void TDxfSolid::CalcBounds() {
@@ -342,7 +344,7 @@ void TDxf3DFace::Draw(IDxfPaintDevice& device) {
     const std::vector<TVec3> shown = ShownCorners();
     if (shown.empty()) return;
     for (std::size_t i = 0; i < shown.size(); ++i)
-        device.DrawLine(shown[i], shown[(i + 1) % shown.size()], Colour, 0, 0, nullptr);
+        device.DrawLine(shown[i], shown[(i + 1) % shown.size()], DrawColour(Colour, Aci), 0, 0, nullptr);
 }
 
 void TDxf3DFace::CalcBounds() {
@@ -366,30 +368,49 @@ void TDxfInsertBlock::ChildAdded(TDxfChild* child) {
     if (child->Kind() == TDxfKind::Attrib) static_cast<TDxfAttrib*>(child)->BuildText(Rotation, ScaleXYZ.x);
 }
 
+std::int32_t TDxfInsertBlock::CopyColumns() const {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(Columns, 1, kMaxInsertCopies));
+}
+
+std::int32_t TDxfInsertBlock::CopyRows() const {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(Rows, 1, kMaxInsertCopies / CopyColumns()));
+}
+
+// The bounds cover every copy of an array insert: the far corner of the last column and row.
 void TDxfInsertBlock::CalcBounds() {
     if (!Block || Block->Busy) return;
     Block->Busy = true;
     Block->CalcBounds();
     Block->Busy = false;
     const TVec3 offset = Sub(Position, Block->Base);
-    Max = {offset.x + (Block->Max.x - Block->Min.x) * ScaleXYZ.x, offset.y + (Block->Max.y - Block->Min.y) * ScaleXYZ.y,
+    const TVec3 span = CopyOffset(CopyColumns() - 1, CopyRows() - 1);
+    Max = {offset.x + (Block->Max.x - Block->Min.x) * ScaleXYZ.x + std::max(span.x, 0.0f),
+           offset.y + (Block->Max.y - Block->Min.y) * ScaleXYZ.y + std::max(span.y, 0.0f),
            offset.z + (Block->Max.z - Block->Min.z) * ScaleXYZ.z};
-    Min = Position;
+    Min = {Position.x + std::min(span.x, 0.0f), Position.y + std::min(span.y, 0.0f), Position.z};
 }
 
+// Each copy of an array insert: the block's base point on the insertion point moved by the copy's
+// offset along the insert's turned axes.
 void TDxfInsertBlock::Draw(IDxfPaintDevice& device) {
     if (Block && !Block->Busy) {
         Block->Busy = true;
+        const std::int32_t outerByBlock = std::exchange(Owner->ByBlockColour, DrawColour(Colour, Aci));
         device.PushMatrix();
-        const TVec3 v = Sub(Position, Block->Base);
-        device.Translate(v.x, v.y, v.z);
-        const TVec3 back = Sub(Position, v);
-        device.Translate(back.x, back.y, back.z);
+        device.Translate(Position.x, Position.y, Position.z);
         if (Rotation != 0) device.Rotate(static_cast<float>(Rotation), 0, 0, 1);
-        device.Scale(ScaleXYZ.x, ScaleXYZ.y, ScaleXYZ.z);
-        device.Translate(-Block->Base.x, -Block->Base.y, -Block->Base.z);
-        Block->Draw(device);
+        for (std::int32_t row = 0; row < CopyRows(); ++row)
+            for (std::int32_t column = 0; column < CopyColumns(); ++column) {
+                device.PushMatrix();
+                const TVec3 copy = CopyOffset(column, row);
+                device.Translate(copy.x, copy.y, copy.z);
+                device.Scale(ScaleXYZ.x, ScaleXYZ.y, ScaleXYZ.z);
+                device.Translate(-Block->Base.x, -Block->Base.y, -Block->Base.z);
+                Block->Draw(device);
+                device.PopMatrix();
+            }
         device.PopMatrix();
+        Owner->ByBlockColour = outerByBlock;
         Block->Busy = false;
     }
     Children.DrawDrawable(device);
@@ -523,10 +544,12 @@ std::unique_ptr<Vertex3fEntity> BuildVertex(TDxf& d, const TDxfRecord& r) {
 std::unique_ptr<TDxfInsertBlock> BuildInsert(TDxf& d, const TDxfRecord& r) {
     const TDxfValues v(d, r,
                        {{5}, {2}, {10}, {20}, {30}, {41, "1"}, {42, "1"}, {43, "1"}, {50, "0"}, {70, "1"}, {71, "1"},
-                        {44, "0"}, {45, "0"}, {8, "0"}, {66, "0"}},
+                        {44, "0"}, {45, "0"}, {8, "0"}, {66, "0"}, {62, "-1"}},
                        4);
     TEntityCommon common = ReadEntityCommon(d, v, r, false);
     auto insert = std::make_unique<TDxfInsertBlock>(&d, common);
+    insert->Aci = common.Aci;
+    insert->Colour = common.Colour;
     insert->Handle = v.Text(5).substr(0, 16);
     insert->BlockName = v.Text(2);
     insert->Position = v.Point(10);

@@ -8,6 +8,7 @@
 
 #include "importers/dxf/dxf_model.h"
 #include "importers/dxf/dxf_record.h"
+#include "importers/dxf/dxf_vocabulary.h"
 
 namespace kq::dxf {
 
@@ -185,6 +186,18 @@ public:
     std::string BlockName;
     TDxfBlock* Block = nullptr;
     bool AttributesFollow = false;
+    // The colour the block's BYBLOCK entities take (group 62 by the entity colour rule).
+    std::int32_t Aci = kDxfForeground, Colour = 0xFFFFFF;
+
+    // The copies an array insert draws: columns × rows, each at least 1, at most kMaxInsertCopies
+    // (rows beyond that are left out), each copy's offset in the insert's own unturned, unscaled
+    // frame: (column × column spacing, row × row spacing).
+    static constexpr std::int64_t kMaxInsertCopies = 100000;
+    std::int32_t CopyColumns() const;
+    std::int32_t CopyRows() const;
+    TVec3 CopyOffset(std::int32_t column, std::int32_t row) const {
+        return {static_cast<float>(column) * ColumnSpacing, static_cast<float>(row) * RowSpacing, 0};
+    }
 };
 
 // Builders: each picks its values out of the record (error 4 on too few or bad values).

@@ -313,6 +313,10 @@ double TDxf::ArcStep(double radius) const {
     return std::min(step, std::numbers::pi / 4);
 }
 
+std::int32_t TDxfLayerChild::DrawColour(std::int32_t colour, std::int32_t aci) const {
+    return aci == kDxfByBlock ? Owner->ByBlockColour : colour;
+}
+
 std::int32_t DxfEntityAci(const TDxf& drawing, std::int32_t number, const TDxfLayer* layer) {
     // -1 and 256 both mean the layer's colour.
     if ((number == -1 || number == kDxfByLayer) && layer) return layer->Colour;

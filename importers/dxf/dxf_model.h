@@ -101,6 +101,11 @@ class TDxfLayerChild : public TDxfChild {
 public:
     TDxfLayerChild(TDxf* owner, bool visible, TDxfLayer* layer);
     TDxfLayer* Layer;
+
+protected:
+    // The colour to draw with: Colour, or for a BYBLOCK entity of a block the colour of the insert
+    // that draws the block.
+    std::int32_t DrawColour(std::int32_t colour, std::int32_t aci) const;
 };
 
 class TDxfCollectionEntity : public TDxfLayerChild {
@@ -239,6 +244,9 @@ public:
     std::int32_t DroppedForMissingLayer = 0;
     // Set by the reader while it reads the BLOCKS section, whose entities make block definitions.
     bool ReadingBlocks = false;
+    // While an insert draws its block: the insert's colour (0x00BBGGRR), which the block's BYBLOCK
+    // entities draw with.
+    std::int32_t ByBlockColour = 0xFFFFFF;
     // Reader options the converter library turns off: it builds no 3DFACE entities, and its TEXT
     // and ATTRIB entities keep "%%nnn" sequences as written.
     bool Build3DFaces = true;

@@ -60,9 +60,14 @@ public:
         }
     }
 
-    // A file without a single pair (no line end anywhere) is an empty drawing, not an error.
+    // A file without a single pair (no line end anywhere) is an empty drawing, not an error. A file
+    // whose last group code has no value was cut short: what it held up to there is no drawing.
     void Finish() {
         if (!Line_.empty()) Line(Line_);
+        if (HaveCode_ && !Code_.empty() && Pairs_ > 0) {
+            D_.ParseLine += 1; // the line of the code without value
+            DxfRaiseError(kDxfEndsEarly, &D_);
+        }
         Drop(std::move(OpenSequence_), SequenceMark_);
         Drop(std::move(OpenBlock_), BlockMark_);
         for (std::size_t i = 0; i < D_.Entities.size(); ++i) {

@@ -57,6 +57,19 @@ void TDxfTextStyle::ResolveFont() {
     }
 }
 
+// Made rather than refusing the drawing with code 8: writers of plain drawings leave the STYLE
+// table out, and a text then needs no more than the standard font.
+TDxfTextStyle* DxfStyleOfText(TDxf& drawing, const std::string& name) {
+    if (TDxfTextStyle* style = drawing.FindTextStyle(name)) return style;
+    auto style = std::make_unique<TDxfTextStyle>(&drawing, true);
+    style->Name = "STANDARD";
+    style->WidthFactor = 1;
+    style->PrimaryFont = "txt";
+    style->ResolveFont();
+    drawing.TextStyles.push_back(std::move(style));
+    return drawing.TextStyles.back().get();
+}
+
 void BuildTextStyle(TDxf& drawing, const TDxfRecord& record) {
     const TDxfValues v(drawing, record, {{2}, {70}, {40}, {41}, {50}, {71}, {42}, {3}, {4, ""}, {5}}, 8);
     auto style = std::make_unique<TDxfTextStyle>(&drawing, RecordVisible(record));

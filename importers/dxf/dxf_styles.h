@@ -61,6 +61,10 @@ public:
     std::string AddedFontPath;
 };
 
+// The style of a text entity: the style of that name, else the first style (TDxf::FindTextStyle);
+// a drawing without a STYLE table gets a STANDARD style of the font "txt" made for its texts.
+TDxfTextStyle* DxfStyleOfText(TDxf& drawing, const std::string& name);
+
 // Builders of the TABLES records STYLE and LTYPE.
 void BuildTextStyle(TDxf& drawing, const TDxfRecord& record);
 void BuildLineType(TDxf& drawing, const TDxfRecord& record);

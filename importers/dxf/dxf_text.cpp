@@ -11,11 +11,7 @@ namespace kq::dxf {
 
 namespace {
 
-TDxfTextStyle* StyleOrFail(TDxf& drawing, const std::string& name) {
-    TDxfTextStyle* style = drawing.FindTextStyle(name);
-    if (!style) DxfRaiseError(kDxfNoTextStyle, &drawing);
-    return style;
-}
+
 
 // The value of a TEXT or ATTRIB: "%%nnn" sequences decoded, unless the drawing keeps them.
 std::string TextValue(const TDxf& drawing, const std::string& value) {
@@ -48,7 +44,7 @@ TDxfText::TDxfText(TDxf* owner, bool visible, TDxfLayer* layer, TDxfTextData dat
 void TDxfText::Draw(IDxfPaintDevice& device) {
     device.SelectFont(Data.Style, "", Data.Height, false);
     device.SetTextPosition({DrawPosition.x, DrawPosition.y + Data.Height, DrawPosition.z});
-    device.DrawText(Data.Text, Colour, Data.Oblique, Data.Rotation, Data.WidthFactor, 1.0f, false);
+    device.DrawText(Data.Text, DrawColour(Colour, Data.Aci), Data.Oblique, Data.Rotation, Data.WidthFactor, 1.0f, false);
 }
 
 void TDxfText::CalcBounds() {
@@ -207,7 +203,8 @@ void TDxfMText::Draw(IDxfPaintDevice& device) {
     for (const TDxfMTextPart& part : Parts) {
         device.SelectFont(Style, part.Face, part.Height, part.Bold);
         device.SetTextPosition(part.Position);
-        device.DrawText(part.Text, part.Colour, part.Italic ? 15.0f : 0.0f, 0, 1.0f, LineSpacing, part.Underline);
+        device.DrawText(part.Text, DrawColour(part.Colour, part.Aci), part.Italic ? 15.0f : 0.0f, 0, 1.0f, LineSpacing,
+                        part.Underline);
     }
     if (Rotation != 0) device.PopMatrix();
 }
@@ -244,7 +241,7 @@ std::unique_ptr<TDxfText> BuildText(TDxf& d, const TDxfRecord& r) {
                         {72, "0"}, {11, "0"}, {21, "0"}, {31, "0"}, {73, "0"}, {62, "-1"}, {8, "0"}},
                        3);
     TDxfTextData data;
-    data.Style = StyleOrFail(d, v.Text(7));
+    data.Style = DxfStyleOfText(d, v.Text(7));
     TDxfLayer* layer = d.EntityLayer(v.Text(8));
     data.Text = TextValue(d, v.Text(1));
     data.Height = v.Single(40);
@@ -265,7 +262,7 @@ std::unique_ptr<TDxfMText> BuildMText(TDxf& d, const TDxfRecord& r) {
                        {{10}, {20}, {30, "0"}, {40}, {71}, {1}, {7, "STANDARD"}, {50, "0"}, {73, "0"}, {44, "1.0"},
                         {62, "-1"}, {8, "0"}, {41}, {43, "0"}, {11, "0"}, {21, "0"}},
                        6);
-    TDxfTextStyle* style = StyleOrFail(d, v.Text(7));
+    TDxfTextStyle* style = DxfStyleOfText(d, v.Text(7));
     TDxfLayer* layer = d.EntityLayer(v.Text(8));
     auto mtext = std::make_unique<TDxfMText>(&d, RecordVisible(r), layer);
     std::string text;
@@ -298,7 +295,7 @@ namespace {
 // The values ATTDEF and ATTRIB share.
 TDxfTextData ReadAttributeText(TDxf& d, const TDxfValues& v) {
     TDxfTextData data;
-    data.Style = StyleOrFail(d, v.Text(7));
+    data.Style = DxfStyleOfText(d, v.Text(7));
     data.Insertion = v.Point(10);
     data.Alignment = v.Point(11);
     data.Height = v.Single(40);

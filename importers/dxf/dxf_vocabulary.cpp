@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 #include "importers/dxf/dxf_model.h"
 
@@ -16,7 +17,7 @@ namespace kq::dxf {
 namespace {
 
 // Index = code; code 0 and every code the table does not name have no text of their own.
-constexpr std::array<std::string_view, 19> kErrorTexts = {
+constexpr std::array<std::string_view, 20> kErrorTexts = {
     "",
     "File does not exist",
     "Could not open file. File in use by another program?",
@@ -37,6 +38,7 @@ constexpr std::array<std::string_view, 19> kErrorTexts = {
     "Missing SEQEND entity.",
     "Could not find attribute definition for ATTRIB element.",
     "Could not find block for INSERT element.",
+    "The file ends early: its last group code has no value",
 };
 
 constexpr std::array<std::array<int, 3>, 10> kFixedAci = {{
@@ -76,7 +78,8 @@ std::string DxfErrorText(std::int32_t code, const std::int32_t* parseLine) {
     if (code < 1 || code >= static_cast<std::int32_t>(kErrorTexts.size()) || kErrorTexts[code].empty())
         return "Unknown error";
     std::string text(kErrorTexts[code]);
-    if (code == kDxfParseError && parseLine) text += ". Stopped on line " + std::to_string(*parseLine);
+    if ((code == kDxfParseError || code == kDxfEndsEarly) && parseLine)
+        text += ". Stopped on line " + std::to_string(*parseLine);
     return text;
 }
 
@@ -154,15 +157,20 @@ double DxfUnitToMetres(std::uint8_t unitCode, double length) {
 std::array<float, 361> DxfSinTable{};
 std::array<float, 361> DxfCosTable{};
 
+// Filled once: drawings are made on several threads, and a refill would write the tables while
+// another drawing reads them.
 void DxfFillTrigTables() {
-    float angle = 0;
-    for (int i = 0; i < 360; ++i) {
-        DxfSinTable[i] = std::sin(angle);
-        DxfCosTable[i] = std::cos(angle);
-        angle += static_cast<float>(std::numbers::pi / 180.0);
-    }
-    DxfSinTable[360] = 0;
-    DxfCosTable[360] = 1;
+    static std::once_flag filled;
+    std::call_once(filled, [] {
+        float angle = 0;
+        for (int i = 0; i < 360; ++i) {
+            DxfSinTable[i] = std::sin(angle);
+            DxfCosTable[i] = std::cos(angle);
+            angle += static_cast<float>(std::numbers::pi / 180.0);
+        }
+        DxfSinTable[360] = 0;
+        DxfCosTable[360] = 1;
+    });
 }
 
 namespace {

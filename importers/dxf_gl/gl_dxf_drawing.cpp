@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -54,6 +55,10 @@ void LoadDrawing(dxf::TDxf& drawing, TAnimLoadingObject& loading, const std::str
     if (const std::string warning = dxf::DxfDroppedEntitiesWarning(drawing); !warning.empty())
         AddTraceLine(warning, true);
 }
+
+// How far a drawing drawn as a 3D model stands above the plane z = 0: a thousandth of its larger
+// side, at least a centimetre, which the depth buffer tells apart at the distances it is seen from.
+float DrawingLift(const Vector3f& size) { return std::max(0.01f, 0.001f * std::max(size.X, size.Y)); }
 
 double InMetres(const dxf::TDxf& drawing, float length) {
     return dxf::DxfUnitToMetres(static_cast<std::uint8_t>(drawing.Header.Int(dxf::kHeaderInsUnits)), length);
@@ -167,16 +172,24 @@ void glDxfModel3D::SetTransformation(const Matrix4f& matrix) {
 }
 
 void glDxfModel3D::DrawScaled(float x, float y, float z) {
-    if (IScreen3D* screen = GetActiveScreen3D(); screen && screen->CurrentMaterial()) screen->CurrentMaterial()->Restore();
+    IScreen3D* screen = GetActiveScreen3D();
+    if (screen && screen->CurrentMaterial()) screen->CurrentMaterial()->Restore();
+    // On a light ground the foreground colour 7 is drawn black, as CAD programs draw it there: white
+    // on the white 3D background, it vanished.
+    const Vector3f ground = screen ? screen->BackgroundColor : Vector3f{};
+    const bool lightGround = ground.X + ground.Y + ground.Z > 1.5f;
     const GLfloat black[4] = {0, 0, 0, 1};
     glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, black);
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, black);
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 10);
     glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
     glPushMatrix();
+    // The drawing lies flat where the atom's own outline lies: lifted a little above it, it does not
+    // flicker against it.
+    glTranslatef(0, 0, DrawingLift(BoundsSize));
     if (TransformationSet_) glMultMatrixf(&Transformation_.M[0][0]);
     glScalef(x, y, z);
-    Device_->PaintDrawing(*Drawing_, {0, 0, 0}, false, 0, {1, 1, 1});
+    Device_->PaintDrawing(*Drawing_, {0, 0, 0}, lightGround, 0, {1, 1, 1});
     glPopMatrix();
     glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
 }

@@ -52,6 +52,7 @@ void glVRML::Clear() {
     MeshKeys.clear();
     BaseMatrices_.clear();
     FirstMeshes_.clear();
+    InstanceNumbers_.clear();
     MeshVertices_ = 0;
     for (std::size_t i = 1; i < Materials.size(); ++i) Materials[i].Material->Release();
     Materials.resize(1);
@@ -143,6 +144,12 @@ int glVRML::AddMesh(const vrml::TVRMLNode& node, TMesh* mesh) {
 TMesh* glVRML::MeshOf(const vrml::TVRMLNode& node) const {
     const auto found = FirstMeshes_.find(node.SequenceNumber);
     return found != FirstMeshes_.end() ? found->second : nullptr;
+}
+
+std::int32_t glVRML::InstanceNodeNumber(std::int32_t instance, std::int32_t body, std::int32_t firstFree) {
+    const auto found =
+        InstanceNumbers_.try_emplace({instance, body}, firstFree + static_cast<std::int32_t>(InstanceNumbers_.size()));
+    return found.first->second;
 }
 
 int glVRML::RegisterMaterial(const vrml::TVRMLNode& node, const vrml::VRMLMaterialValues& values, std::int32_t index) {

@@ -4,8 +4,10 @@
 // textures and outline fonts are shared between the nodes that use them and found again by the
 // nodes' sequence numbers.
 
+#include <map>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "importers/model_gl/mesh_model.h"
@@ -63,6 +65,11 @@ public:
     static int UsedBy(const std::vector<E>& entries, const vrml::TVRMLNode& node);
     // The first mesh made for the node; nullptr when none.
     TMesh* MeshOf(const vrml::TVRMLNode& node) const;
+    // The number that the copy of the prototype body's node Body goes by in the instance Instance
+    // (both sequence numbers; FirstFree is the scene's first number no node has): each instance's
+    // copies take numbers of their own, the same in every pass and every rebuild of the list, so
+    // that each instance finds its own meshes and materials.
+    std::int32_t InstanceNodeNumber(std::int32_t instance, std::int32_t body, std::int32_t firstFree);
 
     std::unique_ptr<vrml::TVRML> Scene;
     std::vector<TVRMLTextureEntry> Textures;
@@ -78,6 +85,7 @@ private:
     // for the meshes as it does for the display list.
     std::vector<Matrix4f> BaseMatrices_;
     std::unordered_map<std::int32_t, TMesh*> FirstMeshes_; // by node number
+    std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> InstanceNumbers_;
     std::int64_t MeshVertices_ = 0;
     void BuildList(const Matrix4f* matrix);
     void Progress(float fraction) const {

@@ -21,11 +21,12 @@ struct TListState {
     bool TextureMatrixChanged = false;
     Vector3f Colour;
     int NormalBinding = 0, MaterialBinding = 0;
+    glMaterial* Material = nullptr; // of a Separator: the material applied when it began
 };
 
 class TListPass : public TWalk {
 public:
-    TListPass(glVRML& model, vrml::TVRML& scene) : TWalk(scene), Model_(model) { States_.emplace_back(); }
+    TListPass(glVRML& model, vrml::TVRML& scene) : TWalk(model, scene), Model_(model) { States_.emplace_back(); }
     void Run();
 
 private:
@@ -74,6 +75,7 @@ bool TListPass::Enter(TVRMLNode& node) {
         glPushMatrix();
         States_.push_back(State());
         State().TextureMatrixChanged = false;
+        State().Material = LastMaterial_;
         return true;
     case kTransformSeparator: glPushMatrix(); return true;
     case kTransform: Transform(node); return true;
@@ -111,11 +113,19 @@ bool TListPass::Enter(TVRMLNode& node) {
 
 void TListPass::Leave(TVRMLNode& node) {
     switch (node.Kind) {
-    case kSeparator:
+    case kSeparator: {
         if (State().TextureMatrixChanged) ResetTextureMatrix();
         glPopMatrix();
+        glMaterial* outer = State().Material;
         States_.pop_back();
+        // What follows the Separator draws in the material of its parent, not in the one applied
+        // last inside it (texts and lines take the current material; materials sent per part or
+        // vertex changed it too).
+        LastMaterial_->Restore();
+        outer->Apply();
+        LastMaterial_ = outer;
         return;
+    }
     case kTransformSeparator: glPopMatrix(); return;
     case kTransform:
         if (!V1()) glPopMatrix();

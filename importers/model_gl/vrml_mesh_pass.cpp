@@ -49,7 +49,7 @@ void VersionOneCulling(const TMeshState& state, bool& oneSided, bool& cullBack) 
 
 class TMeshPass : public TWalk {
 public:
-    TMeshPass(glVRML& model, vrml::TVRML& scene) : TWalk(scene), Model_(model) { States_.emplace_back(); }
+    TMeshPass(glVRML& model, vrml::TVRML& scene) : TWalk(model, scene), Model_(model) { States_.emplace_back(); }
 
 private:
     bool Enter(TVRMLNode& node) override;

@@ -104,8 +104,16 @@ void TWalk::Instance(TVRMLNode& node) {
     if (InstanceDepth_ >= kMaxInstanceDepth) throw EOGLVRML("Prototypes are instantiated inside one another too deeply.");
     ++InstanceDepth_;
     const vrml::TVRMLNodeRef group = node.Prototype->Instantiate(&node);
+    // The copies carry the numbers of the prototype's body, which every instance shares.
+    Renumber(*group, node.SequenceNumber);
     Walk(group.get());
     --InstanceDepth_;
+}
+
+void TWalk::Renumber(TVRMLNode& copy, std::int32_t instance) {
+    copy.SequenceNumber = Numbers_.InstanceNodeNumber(instance, copy.SequenceNumber, Scene_.NodeCounter);
+    // Every node of the copy: those of node fields (geometry, appearance) too, not the children alone.
+    for (const vrml::TVRMLNodeRef& child : copy.Children) Renumber(*child, instance);
 }
 
 } // namespace kq::vrmlgl

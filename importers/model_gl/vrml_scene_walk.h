@@ -53,7 +53,7 @@ std::vector<TFace> Runs(const std::vector<std::int32_t>& coordIndex);
 // The walk both passes share: the node's action, its children, its closing action.
 class TWalk {
 public:
-    explicit TWalk(vrml::TVRML& scene) : Scene_(scene) {}
+    TWalk(glVRML& model, vrml::TVRML& scene) : Scene_(scene), Numbers_(model) {}
     virtual ~TWalk() = default;
 
     void Roots() {
@@ -74,6 +74,9 @@ protected:
 
 private:
     void Instance(TVRMLNode& node);
+    // Gives the copies of an instance's body the numbers of that instance (glVRML::InstanceNodeNumber).
+    void Renumber(TVRMLNode& copy, std::int32_t instance);
+    glVRML& Numbers_;
     // The chosen child of a VRML 2.0 Switch.
     void WalkChoice(const TVRMLNode& node);
     int InstanceDepth_ = 0;

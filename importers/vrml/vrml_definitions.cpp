@@ -585,6 +585,9 @@ VRMLNodeDefinitions BuildVRML1() {
         MakeVRMLEnumerant("switches", {"ON", "OFF", "AUTO"}),
         MakeVRMLEnumerant("wrap", {"REPEAT", "CLAMP"}),
         MakeVRMLEnumerant("map", {"NONE", "POINT"}),
+        // The twelfth place stays empty: an SFEnum field that a file declares itself names no
+        // enumerant, so every value it is given is refused by name rather than read as 0.
+        MakeVRMLEnumerant("", {}),
     };
     Fill(set, kVRML1Table);
     return set;

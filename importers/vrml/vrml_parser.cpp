@@ -237,6 +237,7 @@ private:
     void Store(VRMLValue value);
     void KeepValue() { Store(CurrentNode_->GetProperty(CurrentField_.Name)); }
     void BeginNodeList();
+    void FailOnOpenNode() const;
     void NodeList();
     void GetNodeValue();
     void UseNode();
@@ -294,9 +295,20 @@ void TParser::Load(std::istream& in, std::uintmax_t size) {
         if (Words_.Target > 0 && !Words_.Complete())
             Fail(std::string("Still getting words for state '") + VRMLParserStateName(State_) + "'.");
         if (State_ == State::NodePropertyValue) Fail("Expecting a value for property '" + CurrentField_.Name + "'.");
+        FailOnOpenNode();
     } catch (const EVRML& error) {
-        throw EVRML("Parse error on line " + std::to_string(lineNumber) + ". " + error.what());
+        // The file is named: a model file may bring in prototype files, and the message alone does
+        // not say in which of them the fault is.
+        throw EVRML("\"" + Scene_.FileName + "\": Parse error on line " + std::to_string(lineNumber) + ". " +
+                    error.what());
     }
+}
+
+// A file cut short ends inside a node or a prototype that it opened: what was read is not the scene.
+void TParser::FailOnOpenNode() const {
+    if (CurrentPrototype_ != nullptr) Fail("The file ends inside the prototype '" + CurrentPrototype_->Name() + "'.");
+    const TVRMLNode* top = Scene_.Version == 1 && !Scene_.Roots.empty() ? Scene_.Roots.front().get() : nullptr;
+    if (CurrentNode_ != top) Fail("The file ends inside the node " + CurrentNode_->Description() + ".");
 }
 
 void TParser::Line(std::string line) {

@@ -140,9 +140,11 @@ std::vector<std::string> StringItems(std::string_view text) {
     return items;
 }
 
-// An image may have any number of components (a texture takes 1 to 4 and refuses the others), but
-// its pixel bytes stay below this size.
-constexpr std::size_t kMaxImageBytes = std::size_t(1) << 28;
+// An image may have any number of components, but a texture takes 1 to 4 and refuses the others,
+// and a pixel integer has four bytes: an image of more components keeps no pixel bytes. The image
+// a texture is made of (width × height pixels, those the file leaves out black) stays below this
+// size: 4096 × 4096 pixels of four components.
+constexpr std::size_t kMaxImageBytes = std::size_t(1) << 26;
 
 void ReadImage(std::string_view text, TVRMLImage& image) {
     const std::vector<std::string_view> words = Words(text, "\r\n\t }[");
@@ -151,15 +153,14 @@ void ReadImage(std::string_view text, TVRMLImage& image) {
     image.Height = Integer(words[1]);
     image.Components = Integer(words[2]);
     if (image.Width < 0 || image.Height < 0 || image.Components < 0) throw TBadText{};
-    const std::size_t pixels = std::min<std::size_t>(words.size() - 3, std::size_t(image.Width) * std::size_t(image.Height));
-    const auto components = static_cast<std::size_t>(image.Components);
-    if (components != 0 && pixels > kMaxImageBytes / components) throw TBadText{};
-    image.Pixels.reserve(pixels * components);
+    const std::size_t area = std::size_t(image.Width) * std::size_t(image.Height);
+    const std::size_t kept = image.Components <= 4 ? static_cast<std::size_t>(image.Components) : 0;
+    if (kept != 0 && area > kMaxImageBytes / kept) throw TBadText{};
+    const std::size_t pixels = kept != 0 ? std::min<std::size_t>(words.size() - 3, area) : 0;
+    image.Pixels.reserve(pixels * kept);
     for (std::size_t p = 0; p < pixels; ++p) {
         const auto bits = static_cast<std::uint32_t>(Integer(words[3 + p]));
-        // A pixel integer has four bytes; the components past them are 0.
-        for (std::size_t c = 0; c < components; ++c)
-            image.Pixels.push_back(c < 4 ? static_cast<std::uint8_t>(bits >> (8 * c)) : 0);
+        for (std::size_t c = 0; c < kept; ++c) image.Pixels.push_back(static_cast<std::uint8_t>(bits >> (8 * c)));
     }
 }
 

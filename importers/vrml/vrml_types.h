@@ -28,7 +28,8 @@ using TVRMLNodeRef = std::shared_ptr<TVRMLNode>;
 
 struct TVRMLImage {
     std::int32_t Width = 0, Height = 0, Components = 0;
-    std::vector<std::uint8_t> Pixels; // Components bytes per pixel, least significant first
+    // Components bytes per pixel, least significant first; none for more than 4 components.
+    std::vector<std::uint8_t> Pixels;
 };
 
 // The value of one field; the field's data type says which members hold it:

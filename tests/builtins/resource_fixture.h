@@ -48,6 +48,12 @@ protected:
         std::ofstream(PathOf(name)).put('\0');
         return Q(name);
     }
+    // A 3DS file Name in the folder that holds an empty model (its main chunk alone); its path as
+    // a text constant.
+    std::string Model3dsFile(const std::string& name) const {
+        std::ofstream(PathOf(name), std::ios::binary).write("MM\x06\0\0\0", 6);
+        return Q(name);
+    }
 
 private:
     std::unique_ptr<ViewServices> savedViews_;

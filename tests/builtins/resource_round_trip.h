@@ -55,7 +55,7 @@ protected:
         WriteBitmapFile(PathOf("crate.bmp"), 200, 50);
         WriteBitmapFile(PathOf("wood.bmp"), 64, 64);
         WaveFile("bell.wav");
-        File("box.3ds");
+        Model3dsFile("box.3ds");
     }
 
     // Registers, assigns, saves in the text or binary form, empties the lists and runs the file.
@@ -64,7 +64,7 @@ protected:
             "RegisterIcon(" + Q("crate.bmp") + ", [Crate])",
             "RegisterTexture(" + Q("wood.bmp") + ", [Wood])",
             "RegisterMaterial([Oak], 255, 0, 0, 0, 0.5, 0, 0, 0, 1, 1)",
-            // No 3D importer reads the box (an empty file): the list keeps its entry without a drawing object.
+            // No 3D importer reads the box (an empty model): the list keeps its entry without a drawing object.
             "RegisterModel3D(" + Q("box.3ds") + ", [Box])",
             "RegisterVRSound(" + Q("bell.wav") + ", [Bell])",
         };

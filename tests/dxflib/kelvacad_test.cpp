@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/importers/dxf_test_support.h"
@@ -155,13 +157,31 @@ TEST_F(KelvacadTest, LoadFailuresReturnTheirCodes) {
     EXPECT_EQ(dxf->GetParseLine(), 20);
 }
 
-TEST_F(KelvacadTest, TheViewWindowIsMadeSquare) {
-    ASSERT_EQ(Load(dxf::test::Drawing({}, dxf::test::Extents("100", "40"))), 0);
-    EXPECT_EQ(dxf->GetViewWidth(), 100);
-    EXPECT_EQ(dxf->GetViewHeight(), 100);
-    dxf::TDxfHeaderInfo header;
-    dxf->GetHeaderInfo(header);
-    EXPECT_EQ(header.Real(dxf::kHeaderExtMax + 4), 100);
+// The window is made square keeping its top-left corner: the drawing's top stands at the top of
+// the window, as the program's own 2D icon of the drawing puts it at the icon's place.
+TEST_F(KelvacadTest, TheViewWindowIsMadeSquareKeepingItsTopLeftCorner) {
+    struct TCase {
+        const char* Width;
+        const char* Height;
+        float MinY, MaxX;
+    };
+    for (const TCase c : {TCase{"100", "40", -60, 100}, TCase{"40", "100", 0, 100}}) {
+        ASSERT_EQ(Load(dxf::test::Drawing({}, dxf::test::Extents(c.Width, c.Height))), 0);
+        EXPECT_EQ(dxf->GetViewWidth(), 100);
+        EXPECT_EQ(dxf->GetViewHeight(), 100);
+        dxf::TDxfHeaderInfo header;
+        dxf->GetHeaderInfo(header);
+        EXPECT_EQ(header.Real(dxf::kHeaderExtMin), 0) << c.Width;
+        EXPECT_EQ(header.Real(dxf::kHeaderExtMin + 4), c.MinY) << c.Width;
+        EXPECT_EQ(header.Real(dxf::kHeaderExtMax), c.MaxX) << c.Width;
+        EXPECT_EQ(header.Real(dxf::kHeaderExtMax + 4), std::stof(c.Height)) << c.Width;
+    }
+    // Painted, the wide drawing's top line lies in the picture's top row.
+    ASSERT_EQ(Load(dxf::test::Drawing({{"0", "LINE"}, {"8", "L1"}, {"10", "0"}, {"20", "40"}, {"11", "100"}, {"21", "40"}},
+                                      dxf::test::Extents("100", "40"))),
+              0);
+    const std::vector<std::uint32_t> pixels = PaintPixels(101);
+    EXPECT_EQ(pixels[50] & 0xFFFFFFu, 0xFF0000u);
 }
 
 TEST_F(KelvacadTest, PaintWithoutAViewLeavesTheTarget) {
@@ -305,6 +325,53 @@ TEST_F(KelvacadTest, AnInsertPutsTheBlocksBasePointOnTheInsertionPoint) {
     }
 }
 
+// An array insert paints a copy of its block at every place of the array; the block's BYBLOCK line
+// takes the insert's colour.
+TEST_F(KelvacadTest, AnArrayInsertPaintsEveryCopyInItsColour) {
+    const Pairs blocks = {{"0", "BLOCK"}, {"2", "RACK"}, {"70", "0"}, {"10", "0"}, {"20", "0"},
+                          {"0", "POINT"}, {"8", "0"}, {"62", "0"}, {"10", "0"}, {"20", "0"}, {"0", "ENDBLK"}};
+    const Pairs entities = {{"0", "INSERT"}, {"8", "0"}, {"62", "5"}, {"2", "RACK"}, {"10", "10"}, {"20", "10"},
+                            {"70", "3"},     {"71", "2"}, {"44", "20"}, {"45", "30"}};
+    ASSERT_EQ(Load(dxf::test::Drawing(entities, dxf::test::Extents("100", "100"), blocks)), 0);
+    const std::vector<std::uint32_t> pixels = PaintPixels(101);
+    for (int column = 0; column < 3; ++column)
+        for (int row = 0; row < 2; ++row) {
+            const int x = 10 + 20 * column, y = 100 - (10 + 30 * row);
+            EXPECT_EQ(pixels[static_cast<std::size_t>(y) * 101 + static_cast<std::size_t>(x)] & 0xFFFFFFu, 0x0000FFu)
+                << column << " " << row;
+        }
+}
+
+// Each thread paints its own drawing with texts: the library's one font engine serves them in turn.
+TEST(KelvacadThreads, DrawingsWithTextPaintOnTheirOwnThreads) {
+    dxf::test::TempFolder folder;
+    const std::string file = folder.Write(
+        "t.dxf", dxf::test::Drawing({{"0", "TEXT"}, {"8", "0"}, {"10", "10"}, {"20", "50"}, {"40", "10"}, {"1", "HALL A"},
+                                     {"0", "MTEXT"}, {"8", "0"}, {"10", "10"}, {"20", "90"}, {"40", "8"}, {"71", "1"},
+                                     {"1", "{\\fSerif|b1;Dock}\\PGate"}, {"41", "80"}},
+                                    dxf::test::Extents("100", "100")));
+    std::atomic<int> painted{0};
+    auto work = [&] {
+        void* object = nullptr;
+        if (GetObject(kClassDxf, kIidDxf, &object) != S_OK) return;
+        auto* dxf = static_cast<IDxf*>(object);
+        std::vector<std::uint32_t> pixels(400u * 400u);
+        TCanvas canvas{400, 400, 400, pixels.data()};
+        if (dxf->LoadFromFile(file.c_str()) == 0)
+            for (int i = 0; i < 50; ++i) {
+                // Each size lays the texts out again, in fonts of another size.
+                const std::int32_t side = 200 + 4 * i;
+                if (dxf->Paint(&canvas, nullptr, 0, 0, side, side, 1.0f, 0, 0, side, side, 0, 0) == 0) ++painted;
+            }
+        dxf->Release();
+        dxf->Release();
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) threads.emplace_back(work);
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(painted.load(), 200);
+}
+
 TEST_F(KelvacadTest, ZoomExtentsOfAnEmptyDrawingGrowsTheWindow) {
     ASSERT_EQ(Load(dxf::test::Drawing({}, dxf::test::Extents("99", "99"))), 0);
     dxf->ZoomExtents();
@@ -341,7 +408,7 @@ TEST_F(KelvacadTest, BadHeaderExtentsShowWhatIsDrawn) {
         dxf::TDxfHeaderInfo header;
         dxf->GetHeaderInfo(header);
         EXPECT_EQ(header.Real(dxf::kHeaderExtMin), 10) << bad.Form;
-        EXPECT_EQ(header.Real(dxf::kHeaderExtMin + 4), 20) << bad.Form;
+        EXPECT_EQ(header.Real(dxf::kHeaderExtMin + 4), -20) << bad.Form; // square below the top at 60
         EXPECT_GT(redPixels(), 100) << bad.Form;
         dxf->ZoomExtents();
         EXPECT_NEAR(dxf->GetViewWidth(), 80, 2) << bad.Form;

@@ -198,7 +198,7 @@ TEST_F(CadImportRun, ARunListsThePiecesItLeftOut) {
                                       "{{layer:regex:^L}}\r\ntrace([layer <layer name>])\r\n"
                                       "{{block:DOOR}}\r\ntrace([door <block insert attribute W>])\r\n"));
     ASSERT_EQ(script.Parse(), kCisOk);
-    const TLeftOutPieces leftOut = ExecuteImport(dxf.Get(), script, script.BuildConversions(dxf.Get()), {});
+    const TLeftOutPieces leftOut = ExecuteImport(dxf.Get(), script, script.BuildConversions(dxf.Get()), {}).LeftOut;
     const std::string forText = " " + GetLangText(8565) + " ";
     EXPECT_EQ(leftOut, (TLeftOutPieces{"OnStartup: <dxf filename>", "regex:^L" + forText + "L}1: <layer name>",
                                        "DOOR" + forText + "DOOR #2: <block insert attribute W>"}));
@@ -285,7 +285,7 @@ TEST_F(CadImportRun, TheBackgroundGetsTheDrawingAsItsNamedIcon) {
     for (const auto& [name, invert] : {std::pair{"Plan", true}, std::pair{"Other", false}}) {
         settings.Name = name;
         settings.Switch2 = invert;
-        EXPECT_TRUE(ExecuteImport(dxf.Get(), script, script.BuildConversions(dxf.Get()), settings).empty());
+        EXPECT_TRUE(ExecuteImport(dxf.Get(), script, script.BuildConversions(dxf.Get()), settings).Done());
         EXPECT_TRUE(TakeErrors().empty()) << name;
         const std::int32_t id = Views().Icons2D().IndexOfName(name);
         ASSERT_NE(id, 0) << name;
@@ -302,6 +302,59 @@ TEST_F(CadImportRun, TheBackgroundGetsTheDrawingAsItsNamedIcon) {
     InstallViewServices(std::move(saved));
 }
 
+// A background asked for with no model open: made right after the script's OnStartup when that
+// makes the model; without a model then, one clear error and a failed import.
+TEST_F(CadImportRun, TheBackgroundGoesIntoTheModelOnceItExists) {
+    InitFunctionTable(interpreter);
+    TSimulator simulator(interpreter);
+    gSimulator = &simulator;
+    const std::unique_ptr<TSimulator*, void (*)(TSimulator**)> unset(&gSimulator, [](TSimulator** s) { *s = nullptr; });
+    BindAtomVariable(interpreter, "BaseClass",
+                     simulator.CreateAtom(nullptr, simulator.Handler.MainRoot, "Base", false, {}, false, nullptr, false));
+    const std::string drawing = folder.Write("d.dxf", dxf::test::Drawing({}, dxf::test::Extents("100", "100")));
+    TDxfDrawing dxf = TDxfDrawing::Create(*DllObject());
+    ASSERT_TRUE(dxf);
+    ASSERT_EQ(dxf->LoadFromFile(drawing.c_str()), 0);
+    auto saved = InstallViewServices(nullptr);
+    TCadImportSettings settings;
+    settings.Flag = true;
+    settings.Name = "Plan";
+    TCIS none(folder.Write("none.cis", "{{OnStartup}}\r\ntrace([start])\r\n"));
+    ASSERT_EQ(none.Parse(), kCisOk);
+    const TImportResult refused = ExecuteImport(dxf.Get(), none, none.BuildConversions(dxf.Get()), settings);
+    EXPECT_FALSE(refused.Done());
+    EXPECT_EQ(refused.Failure, GetLangText(8570));
+    const std::vector<std::string> reported = TakeErrors();
+    ASSERT_EQ(reported.size(), 1u) << ::testing::PrintToString(reported);
+    EXPECT_EQ(reported[0].rfind(GetLangText(8570), 0), 0u) << reported[0];
+    EXPECT_EQ(lines, std::vector<std::string>{"start"});
+    TCIS makes(folder.Write("makes.cis", "{{OnStartup}}\r\nCreateModel\r\n"));
+    ASSERT_EQ(makes.Parse(), kCisOk);
+    EXPECT_TRUE(ExecuteImport(dxf.Get(), makes, makes.BuildConversions(dxf.Get()), settings).Done());
+    EXPECT_TRUE(TakeErrors().empty());
+    ASSERT_NE(simulator.Handler.ModelAtom, nullptr);
+    const TAtom* background = simulator.Handler.ModelAtom->LastChild;
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(background->Name, "BackgroundAtom");
+    InstallViewServices(std::move(saved));
+}
+
+// An error in the import script's code names the script file and its piece, not the line of the
+// script file that called the import; a script that cannot be read is named.
+TEST_F(CadImportRun, ErrorsNameTheImportScriptAndItsPiece) {
+    const std::string script = "{{OnStartup}}\r\nnosuchfunction(1)\r\n"
+                               "{{layer:L1}}\r\nnosuchfunction(2)\r\n";
+    // Errors inside the code do not stop the import.
+    EXPECT_TRUE(Run(dxf::test::Drawing(Inserts(), dxf::test::Extents("100", "100"), kDoor), script));
+    const std::vector<std::string> reported = TakeErrors();
+    const std::string file = (folder.Path / "s.cis").string();
+    ASSERT_EQ(reported.size(), 2u) << ::testing::PrintToString(reported);
+    EXPECT_NE(reported[0].find("(file " + file + ", section OnStartup, statement 1)"), std::string::npos) << reported[0];
+    EXPECT_NE(reported[1].find("(file " + file + ", section L1 pre, statement 1)"), std::string::npos) << reported[1];
+    EXPECT_FALSE(RunCadImport(folder.Write("d.dxf", dxf::test::Drawing({})), (folder.Path / "none.cis").string(), false, {}));
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{(folder.Path / "none.cis").string() + ": " + GetLangText(8543)});
+}
+
 TEST_F(CadImportRun, AReusedScriptExpandsItsEventSectionsAfresh) {
     TDxfDrawing dxf = TDxfDrawing::Create(*DllObject());
     ASSERT_TRUE(dxf);
@@ -311,7 +364,7 @@ TEST_F(CadImportRun, AReusedScriptExpandsItsEventSectionsAfresh) {
     TCadImportSettings settings;
     for (int size : {10, 20}) {
         settings.Scale = size;
-        EXPECT_TRUE(ExecuteImport(dxf.Get(), script, script.BuildConversions(dxf.Get()), settings).empty());
+        EXPECT_TRUE(ExecuteImport(dxf.Get(), script, script.BuildConversions(dxf.Get()), settings).Done());
     }
     EXPECT_EQ(lines, (std::vector<std::string>{"size 10", "size 20"}));
 }

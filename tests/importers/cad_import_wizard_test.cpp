@@ -232,6 +232,39 @@ TEST_F(CadImportWizardTest, SettingsPageConvertsUnitsAndImports) {
     EXPECT_EQ(wizard.Drawing(), nullptr);
 }
 
+// A plan 20 m wide and 12 m high in millimetres, a machine inserted at (3000, 3000): the wizard with
+// the size it proposes and CadImport with the same size put it at one place, the plan's top at the
+// begin point, and the walls keep the size typed.
+TEST_F(CadImportWizardTest, TheWizardAndCadImportPlaceAlike) {
+    Pairs header = {{"9", "$EXTMIN"}, {"10", "0"},     {"20", "0"},  {"30", "0"},  {"9", "$EXTMAX"}, {"10", "20000"},
+                    {"20", "12000"},  {"30", "0"},     {"9", "$INSUNITS"}, {"70", "4"}};
+    const Pairs blocks = {{"0", "BLOCK"}, {"2", "MACH"}, {"70", "0"}, {"10", "0"}, {"20", "0"},
+                          {"0", "LINE"}, {"8", "0"}, {"10", "0"}, {"20", "0"}, {"11", "500"}, {"21", "0"}, {"0", "ENDBLK"}};
+    Pairs entities = {{"0", "INSERT"}, {"8", "L1"}, {"2", "MACH"}, {"10", "3000"}, {"20", "3000"}};
+    const char* walls[][2] = {{"0", "0"}, {"20000", "0"}, {"20000", "12000"}, {"0", "12000"}};
+    for (int i = 0; i < 4; ++i)
+        entities.insert(entities.end(), {{"0", "LINE"}, {"8", "L1"}, {"10", walls[i][0]}, {"20", walls[i][1]},
+                                         {"11", walls[(i + 1) % 4][0]}, {"21", walls[(i + 1) % 4][1]}});
+    const std::string plan = folder.Write("wide.dxf", dxf::test::Drawing(entities, header, blocks));
+    AddScript("place", "{Place}\n{{layer:L1}}\n{walls}\ntrace([walls <layer width> <layer height>])\n"
+                       "{{block:MACH}}\n{machines}\ntrace([at <block insert pos>])\n");
+    TCadImportWizard wizard(prompts, folder.Path.string());
+    ASSERT_TRUE(wizard.Next());
+    wizard.SelectedScript = 0;
+    wizard.FileName = plan;
+    ASSERT_TRUE(wizard.Next());
+    ASSERT_TRUE(wizard.Next());
+    EXPECT_EQ(wizard.Size, "20.0000");
+    ASSERT_TRUE(wizard.Next());
+    const std::vector<std::string> expected = {"walls 20 12", "at 3, 9, 0"};
+    EXPECT_EQ(lines, expected);
+    lines.clear();
+    TCadImportSettings settings;
+    settings.Scale = 20;
+    EXPECT_TRUE(RunCadImport(plan, (folder.Path / "CAD" / "Import Scripts" / "place.cis").string(), false, settings));
+    EXPECT_EQ(lines, expected);
+}
+
 // A piece refused for a drawing text: the rest is imported, the wizard is finished and says what it
 // left out, and pressing Next again imports nothing a second time.
 TEST_F(CadImportWizardTest, AnImportThatLeftAPieceOutFinishesOnce) {

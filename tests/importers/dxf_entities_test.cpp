@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "importers/dxf/dxf_entities.h"
 #include "importers/dxf/dxf_model.h"
+#include "importers/dxf/dxf_styles.h"
 #include "importers/dxf/dxf_text.h"
 #include "tests/importers/dxf_test_support.h"
 
@@ -178,6 +181,79 @@ TEST(DxfEntities, ByBlockColourOutsideABlockIsTheForeground) {
     }
     EXPECT_EQ(acis, (std::vector<std::int32_t>{0, 7, 7, 7, 7})); // the block's line first
     EXPECT_EQ(static_cast<const TDxfLine*>(drawing.Entities.at(1))->Colour, 0xFFFFFF);
+}
+
+// An insert with columns and rows draws a copy of its block at each place of the array, along its
+// turned axes, and its bounds cover them all.
+TEST(DxfEntities, AnArrayInsertDrawsEveryCopy) {
+    const Pairs block = {{"0", "BLOCK"}, {"2", "RACK"}, {"70", "0"}, {"10", "0"}, {"20", "0"},
+                         {"0", "LINE"}, {"8", "0"}, {"10", "0"}, {"20", "0"}, {"11", "2"}, {"21", "1"}, {"0", "ENDBLK"}};
+    for (const std::string rotation : {"0", "90"}) {
+        const Pairs entities = {{"0", "INSERT"}, {"8", "0"}, {"2", "RACK"}, {"10", "10"}, {"20", "20"}, {"50", rotation},
+                                {"70", "3"},     {"71", "2"}, {"44", "5"},   {"45", "4"}};
+        TDxf drawing;
+        drawing.LoadFromBytes("t.dxf", test::Drawing(entities, test::Extents("100", "100"), block));
+        ASSERT_EQ(drawing.Entities.size(), 2u);
+        auto& insert = *static_cast<TDxfInsertBlock*>(drawing.Entities[1]);
+        insert.CalcBounds();
+        if (rotation == "0") {
+            EXPECT_FLOAT_EQ(insert.Max.x, 10 + 2 * 5 + 2);
+            EXPECT_FLOAT_EQ(insert.Max.y, 20 + 4 + 1);
+            EXPECT_FLOAT_EQ(insert.Min.x, 10);
+        }
+        test::RecordingDevice device;
+        insert.Draw(device);
+        EXPECT_EQ(device.Lines.size(), 6u) << rotation;
+        // The insert's move and turn, then each copy's offset in the turned frame, the last one too.
+        EXPECT_EQ(device.Calls.at(1), "translate 10.000000 20.000000 0.000000") << rotation;
+        EXPECT_NE(std::find(device.Calls.begin(), device.Calls.end(), "translate 10.000000 4.000000 0.000000"),
+                  device.Calls.end())
+            << rotation;
+    }
+}
+
+// A BYBLOCK entity of a block takes the colour of the insert that draws it (group 62, or its
+// layer's); an insert inside a block that is BYBLOCK itself passes the outer insert's colour on.
+TEST(DxfEntities, ByBlockInsideABlockTakesTheInsertsColour) {
+    const Pairs blocks = {{"0", "BLOCK"}, {"2", "B"}, {"70", "0"}, {"10", "0"}, {"20", "0"},
+                          {"0", "LINE"}, {"8", "0"}, {"62", "0"}, {"10", "0"}, {"20", "0"}, {"11", "1"}, {"21", "1"},
+                          {"0", "LINE"}, {"8", "0"}, {"62", "3"}, {"10", "0"}, {"20", "0"}, {"11", "1"}, {"21", "1"},
+                          {"0", "ENDBLK"},
+                          {"0", "BLOCK"}, {"2", "OUTER"}, {"70", "0"}, {"10", "0"}, {"20", "0"},
+                          {"0", "INSERT"}, {"8", "0"}, {"62", "0"}, {"2", "B"}, {"10", "0"}, {"20", "0"},
+                          {"0", "ENDBLK"}};
+    const Pairs entities = {{"0", "INSERT"}, {"8", "0"}, {"62", "1"}, {"2", "B"}, {"10", "0"}, {"20", "0"},
+                            {"0", "INSERT"}, {"8", "L1"}, {"2", "B"}, {"10", "0"}, {"20", "0"},
+                            {"0", "INSERT"}, {"8", "0"}, {"62", "5"}, {"2", "OUTER"}, {"10", "0"}, {"20", "0"}};
+    TDxf drawing;
+    drawing.LoadFromBytes("t.dxf", test::Drawing(entities, test::Extents("10", "10"), blocks));
+    std::vector<std::int32_t> colours;
+    bool inOuter = true; // the first insert is OUTER's own
+    for (TDxfChild* entity : drawing.Entities) {
+        if (entity->Kind() != TDxfKind::Insert || std::exchange(inOuter, false)) continue;
+        test::RecordingDevice device;
+        entity->Draw(device);
+        for (const test::TRecordedLine& line : device.Lines) colours.push_back(line.Colour);
+    }
+    const std::int32_t red = DxfAciToColorRef(1), green = DxfAciToColorRef(3), blue = DxfAciToColorRef(5);
+    // The inserts of the ENTITIES section in order: red by its own colour, red by its layer L1, blue
+    // through OUTER; the block's green line keeps its own colour.
+    EXPECT_EQ(colours, (std::vector<std::int32_t>{red, green, red, green, blue, green}));
+}
+
+// A drawing without a STYLE table draws its texts in a standard style made for them.
+TEST(DxfEntities, TextsOfADrawingWithoutStylesTakeTheStandardStyle) {
+    const std::string bytes = test::DxfText({{"0", "SECTION"}, {"2", "ENTITIES"},
+                                            {"0", "TEXT"}, {"8", "0"}, {"10", "1"}, {"20", "2"}, {"40", "3"}, {"1", "Hall"},
+                                            {"0", "TEXT"}, {"8", "0"}, {"7", "NAMED"}, {"10", "1"}, {"20", "9"}, {"40", "3"},
+                                            {"1", "Dock"},
+                                            {"0", "ENDSEC"}, {"0", "EOF"}});
+    TDxf drawing;
+    drawing.LoadFromBytes("t.dxf", bytes);
+    ASSERT_EQ(drawing.TextStyles.size(), 1u);
+    EXPECT_EQ(drawing.TextStyles[0]->Name, "STANDARD");
+    ASSERT_EQ(drawing.Entities.size(), 2u);
+    for (TDxfChild* entity : drawing.Entities) EXPECT_EQ(static_cast<TDxfText*>(entity)->Data.Style, drawing.TextStyles[0].get());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "importers/dxf/dxf_entities.h"
 #include "importers/dxf/dxf_model.h"
 #include "importers/dxf/dxf_styles.h"
@@ -44,6 +46,30 @@ TEST(DxfReader, FailuresGiveTheirCodes) {
         TDxf drawing;
         EXPECT_EQ(LoadCode(drawing, c.Bytes), c.Code) << c.Name;
         EXPECT_FALSE(drawing.Loaded) << c.Name;
+    }
+}
+
+// A file cut short in the middle of a pair: the group code of its last line has no value. The load
+// fails and names the line of that code; empty lines at the end are no cut.
+TEST(DxfReader, AFileThatEndsInAGroupCodeIsCutShort) {
+    const std::string whole = Drawing({{"0", "LINE"}, {"8", "0"}, {"10", "0"}, {"20", "0"}, {"11", "3"}, {"21", "4"},
+                                       {"0", "LINE"}, {"8", "0"}, {"10", "1"}, {"20", "1"}, {"11", "2"}, {"21", "2"}});
+    const std::size_t cut = whole.find("\r\n11\r\n2\r\n") + 6; // after the last LINE's group code 11
+    for (const std::string& bytes : {whole.substr(0, cut), whole.substr(0, cut - 2)}) {
+        TDxf drawing;
+        std::string message;
+        EXPECT_EQ(LoadCode(drawing, bytes, &message), kDxfEndsEarly);
+        EXPECT_FALSE(drawing.Loaded);
+        const std::size_t lines = static_cast<std::size_t>(std::count(bytes.begin(), bytes.begin() + cut - 2, '\n')) + 1;
+        EXPECT_NE(message.find("The file ends early: its last group code has no value. Stopped on line " +
+                               std::to_string(lines)),
+                  std::string::npos)
+            << message;
+    }
+    for (const std::string& bytes : {whole, whole + "\r\n", whole + "  \r\n"}) {
+        TDxf drawing;
+        EXPECT_EQ(LoadCode(drawing, bytes), 0);
+        EXPECT_EQ(drawing.Entities.size(), 2u);
     }
 }
 

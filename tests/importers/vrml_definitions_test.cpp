@@ -18,7 +18,10 @@ TEST(VrmlDefinitions, SetsHoldEveryNodeTypeInOrder) {
     EXPECT_EQ(one.Nodes.back().Name, "BackgroundImage");
     EXPECT_EQ(two.Nodes.front().Name, "Anchor");
     EXPECT_EQ(two.Nodes.back().Name, "WorldInfo");
-    EXPECT_EQ(one.Enumerants.size(), 11u);
+    // Twelve places, the last empty: the enumerant of a field that a file declares itself.
+    ASSERT_EQ(one.Enumerants.size(), 12u);
+    EXPECT_TRUE(one.Enumerants.back().Name.empty());
+    EXPECT_TRUE(one.Enumerants.back().Values.empty());
     EXPECT_TRUE(two.Enumerants.empty());
     // Kinds: names to numbers, VRML 2.0 reusing the VRML 1.0 numbers of namesakes.
     const struct {

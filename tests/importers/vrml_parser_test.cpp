@@ -22,13 +22,19 @@ protected:
         Scene.LoadFromFile(Folder.Write(name, text));
         return Scene;
     }
+    // The message of loading Text as scene.wrl, without the file's name in quotes that leads every
+    // parse error.
     std::string Error(const std::string& text) {
         try {
             Load(text);
         } catch (const EVRML& e) {
-            return e.what();
+            return WithoutFileName(e.what());
         }
         return "no error";
+    }
+    std::string WithoutFileName(const std::string& message) const {
+        const std::string named = "\"" + (Folder.Path / "scene.wrl").string() + "\": ";
+        return message.rfind(named, 0) == 0 ? message.substr(named.size()) : message;
     }
     dxf::test::TempFolder Folder;
     TVRML Scene;
@@ -308,7 +314,7 @@ TEST_F(VrmlParserTest, ExternalPrototypeUrlsAreTriedInOrder) {
             ASSERT_EQ(pole.Root->Children.size(), 1u) << c.Urls;
             EXPECT_FLOAT_EQ(pole.Instantiate(Scene.Roots.at(0).get())->GetChildren().at(0)->GetProperty("height").Floats.at(0), 5);
         } catch (const EVRML& e) {
-            EXPECT_EQ(e.what(), c.Error) << c.Urls;
+            EXPECT_EQ(WithoutFileName(e.what()), c.Error) << c.Urls;
         }
     }
 }
@@ -462,9 +468,35 @@ TEST_F(VrmlParserTest, BrokenFilesGiveTheirMessages) {
         {kV2 + "Sphere { radius 1x }\n",
          "Parse error on line 2. Could not convert string (1x) to VRML value of datatype SFFloat."},
         {kV2 + "PixelTexture { image 0 4 3 }\n", "Parse error on line 2. Invalid image properties."},
-        {kV2 + "Transform { children [ Shape { } ]\n", "no error"},
+        {kV1 + "Gleam { fields [ SFEnum e ] e BAR }\n", "Parse error on line 2. Could not find value BAR of enumerant ."},
+        // A file cut short inside what it opened.
+        {kV2 + "Transform { children [ Shape { geometry Sphere { radius 1 } }\n",
+         "Parse error on line 2. The file ends inside the node (type: Transform)."},
+        {kV2 + "Transform { children [ Shape { } ]\n", "Parse error on line 2. The file ends inside the node (type: Transform)."},
+        {kV1 + "Separator { Sphere { }\n", "Parse error on line 2. The file ends inside the node (type: Separator)."},
+        {kV2 + "PROTO P [ ] { Group { } \n", "Parse error on line 2. The file ends inside the prototype 'P'."},
     };
     for (const TCase& c : cases) EXPECT_EQ(Error(c.Text), c.Message) << c.Text;
+}
+
+// A parse error names the file it is in, a prototype file too.
+TEST_F(VrmlParserTest, ParseErrorsNameTheirFile) {
+    const std::string scene = (Folder.Path / "scene.wrl").string();
+    try {
+        Load(kV2 + "Boxx { }\n");
+        FAIL();
+    } catch (const EVRML& e) {
+        EXPECT_EQ(std::string(e.what()), "\"" + scene + "\": Parse error on line 2. Could not find a node type named 'Boxx'.");
+    }
+    const std::string post = Folder.Write("post.wrl", kV2 + "PROTO Post [ ] { Boxx { } }\n");
+    try {
+        Load(kV2 + "EXTERNPROTO Post [ ] \"post.wrl#Post\"\n");
+        FAIL();
+    } catch (const EVRML& e) {
+        EXPECT_NE(std::string(e.what()).find("\"" + post + "\": Parse error on line 2. Could not find a node type named 'Boxx'."),
+                  std::string::npos)
+            << e.what();
+    }
 }
 
 TEST_F(VrmlParserTest, MissingAndEmptyFilesAreRefused) {

@@ -95,12 +95,17 @@ TEST(VrmlTypes, ImagePixelsLowBytesFirst) {
     EXPECT_EQ(StrToVRMLValue(T::SFImage, "1 1 3 0xFF8000").Image.Pixels, (std::vector<std::uint8_t>{0, 0x80, 0xFF}));
     // Pixels beyond width x height are not read.
     EXPECT_EQ(StrToVRMLValue(T::SFImage, "1 1 1 0x12 0x34").Image.Pixels, std::vector<std::uint8_t>{0x12});
-    // Any number of components is read; those past the integer's four bytes are 0.
-    const VRMLValue five = StrToVRMLValue(T::SFImage, "1 1 5 0x04030201");
-    EXPECT_EQ(five.Image.Components, 5);
-    EXPECT_EQ(five.Image.Pixels, (std::vector<std::uint8_t>{1, 2, 3, 4, 0}));
-    // Pixel bytes beyond the reader's limit are refused, not allocated.
-    EXPECT_THROW(StrToVRMLValue(T::SFImage, "2 1 2000000000 1 2"), EVRML);
+    // Any number of components is read; beyond four no texture takes the image, and its pixels
+    // keep no bytes, however many components it claims.
+    for (const char* text : {"1 1 5 0x04030201", "2 1051 33888007 1 2"}) {
+        const VRMLValue many = StrToVRMLValue(T::SFImage, text);
+        EXPECT_GT(many.Image.Components, 4) << text;
+        EXPECT_TRUE(many.Image.Pixels.empty()) << text;
+    }
+    // An image larger than a texture of 4096 x 4096 four-component pixels is refused, not allocated.
+    EXPECT_EQ(StrToVRMLValue(T::SFImage, "4096 4096 4 1").Image.Pixels.size(), 4u);
+    EXPECT_THROW(StrToVRMLValue(T::SFImage, "4097 4096 4 1"), EVRML);
+    EXPECT_THROW(StrToVRMLValue(T::SFImage, "65536 65536 1 1"), EVRML);
 }
 
 TEST(VrmlTypes, BadTextNamesTextAndType) {

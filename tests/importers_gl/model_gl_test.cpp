@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "importers/dxf_gl/gl_dxf_drawing.h"
 #include "importers/model_gl/gl_3ds_model.h"
 #include "importers/model_gl/gl_vrml_model.h"
 #include "importers/model_gl/model_classes.h"
@@ -29,6 +30,7 @@ namespace kq {
 namespace {
 
 using f3ds::TPoint3DS;
+using Pairs = std::vector<std::pair<std::string, std::string>>;
 namespace t3 = f3ds::test;
 
 const std::string kV2 = "#VRML V2.0 utf8\n";
@@ -128,7 +130,7 @@ TEST_F(GLModelTest, SwitchesDrawTheirChoiceAndPrototypesTheirBody) {
                                "Pillar { h 6 } Pillar { }\n");
     ASSERT_EQ(model.Meshes.size(), 3u);
     EXPECT_GT(model.Meshes[0]->VertexCount, 24); // the sphere, not the box
-    EXPECT_EQ(model.MeshKeys[1], model.MeshKeys[2]); // both instances carry the body's number
+    EXPECT_NE(model.MeshKeys[1], model.MeshKeys[2]); // each instance has a mesh of its own
     EXPECT_FLOAT_EQ(model.BoundsSize.Y, 6);
 }
 
@@ -319,7 +321,8 @@ TEST_F(GLModelTest, AFailedLoadLeavesTheModelEmpty) {
          "Cannot created faces with 1 or 2 vertices per face"},
         {kV2 + "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0 ] } coordIndex [ 0 0 3 -1 ] } }\n",
          "Coordinate index 3 is not a valid index."},
-        {kV2 + "Shape { geometry Box { size 1 1 } }\n", "Parse error on line 2. Unexpected end of line"},
+        {kV2 + "Shape { geometry Box { size 1 1 } }\n",
+         "\"" + (Folder.Path / "broken.wrl").string() + "\": Parse error on line 2. Unexpected end of line"},
         // An image reads with any number of components; a texture takes 1 to 4.
         {kV1 + "Texture2 { image 1 1 5 0 }\nCube { }\n", "Invalid internal format for VRML texture."},
         // A texture file that is there but holds no picture fails the load with the picture's message.
@@ -487,6 +490,76 @@ TEST_F(GLModelPicture, AVrmlModelIsDrawnWhereItStands) {
     const auto pixels = Probe([&] { model.Draw(); }, {{1.5f, 0, 0}, {-1.5f, 0, 0}});
     EXPECT_EQ(pixels[0], (std::array<int, 3>{255, 0, 0}));
     EXPECT_EQ(pixels[1], kBlack);
+}
+
+// Each instance of a prototype shows its own fields, its size and its colour, also when the list
+// is built again.
+TEST_F(GLModelPicture, EachPrototypeInstanceShowsItsOwnFields) {
+    glVRML model;
+    Load(model, "p.wrl", kV2 + "PROTO Crate [ field SFColor col 1 0 0 field SFVec3f size 1 1 1 ] {\n"
+                               " Shape { appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor IS col } }\n"
+                               "  geometry Box { size IS size } } }\n"
+                               "Transform { translation -1.5 0 0 children [ Crate { } ] }\n"
+                               "Transform { translation 1.5 0 0 children [ Crate { col 0 0 1 size 2.5 1 1 } ] }\n");
+    for (int build = 0; build < 2; ++build) {
+        // Left: the default red crate 1 wide; right: the blue one 2.5 wide, reaching x 0.4.
+        const auto pixels = Probe([&] { model.Draw(); }, {{-1.5f, 0, 0}, {-0.8f, 0, 0}, {1.5f, 0, 0}, {0.45f, 0, 0}});
+        EXPECT_EQ(pixels[0], (std::array<int, 3>{255, 0, 0})) << build;
+        EXPECT_EQ(pixels[1], kBlack) << build;
+        EXPECT_EQ(pixels[2], (std::array<int, 3>{0, 0, 255})) << build;
+        EXPECT_EQ(pixels[3], (std::array<int, 3>{0, 0, 255})) << build;
+        model.SetTransformation(Matrix4f());
+    }
+}
+
+// A Separator gives back its parent's material: the text of the next Separator is not drawn in the
+// green that the one before applied.
+TEST_F(GLModelPicture, ATextAfterASeparatorTakesItsParentsMaterial) {
+    glVRML model;
+    Load(model, "t.wrl", kV1 + "Material { ambientColor 0 0 0 diffuseColor 0 0 0 emissiveColor 1 0 0 }\n"
+                               "Separator { Material { ambientColor 0 0 0 diffuseColor 0 0 0 emissiveColor 0 1 0 }\n"
+                               " Translation { translation 3 0 3 } Cube { width 0.3 height 0.3 depth 0.3 } }\n"
+                               "Separator { Translation { translation -3.5 0 -1 } Rotation { rotation 1 0 0 1.5708 }\n"
+                               " FontStyle { size 2 } AsciiText { string \"WWW\" } }\n");
+    Screen->BeginScene();
+    model.Draw();
+    Screen->EndScene();
+    const auto picture = Screen->GetBitmap();
+    int red = 0, green = 0;
+    for (int row = picture->Height / 2; row < picture->Height; ++row)
+        for (int x = 0; x < picture->Width; ++x) {
+            const std::uint8_t* px = picture->Pixels.data() + (static_cast<std::size_t>(row) * picture->Width + x) * 3;
+            red += px[0] > 200 && px[1] < 50;
+            green += px[1] > 200 && px[0] < 50;
+        }
+    EXPECT_GT(red, 20); // the text, in the red of the scene's own material
+    EXPECT_EQ(green, 0);
+}
+
+// A drawing as a 3D model on the white 3D background: its lines of the foreground colour 7 are
+// drawn black, and it stands a little above the plane of the atom's outline.
+TEST_F(GLModelPicture, ADrawingOnALightGroundDrawsItsForegroundBlack) {
+    Pairs header = dxf::test::Extents("6", "6");
+    header.insert(header.end(), {{"9", "$INSUNITS"}, {"70", "6"}});
+    const std::string file = Folder.Write(
+        "plan.dxf", dxf::test::Drawing({{"0", "LINE"}, {"8", "0"}, {"10", "0"}, {"20", "3"}, {"11", "6"}, {"21", "3"},
+                                        {"0", "LINE"}, {"8", "0"}, {"10", "3"}, {"20", "0"}, {"11", "3"}, {"21", "6"}},
+                                       header));
+    dxfgl::glDxfModel3D model;
+    model.LoadFromFile(file, Matrix4f());
+    Matrix4f upright; // the drawing's plane turned to face the camera, which looks along +y
+    upright.M[1][1] = 0, upright.M[1][2] = 1, upright.M[2][1] = -1, upright.M[2][2] = 0;
+    model.SetTransformation(upright);
+    Screen->SetBackgroundColor({1, 1, 1});
+    Screen->BeginScene();
+    glTranslatef(-3, 0, 3);
+    model.Draw();
+    Screen->EndScene();
+    const auto picture = Screen->GetBitmap();
+    int dark = 0;
+    for (std::size_t i = 0; i + 2 < picture->Pixels.size(); i += 3)
+        dark += picture->Pixels[i] < 60 && picture->Pixels[i + 1] < 60 && picture->Pixels[i + 2] < 60;
+    EXPECT_GT(dark, 40);
 }
 
 TEST_F(GLModelPicture, AScaledVrmlModelIsDrawnLarger) {

@@ -58,10 +58,9 @@ TEST_F(ModellerJourney, TheCadImportExampleRunsFromTheMenus) {
     Modeller_.Then([] {
         ASSERT_NE(gSimulator->Handler.ModelAtom, nullptr) << "the import made the model";
         EXPECT_EQ(AtomsOfTheModel(), (std::vector<std::string>{"Press 1", "Press 2", "Press 3"}));
-        // Where examples/cad_import.app puts it, up to the margin that the wizard's preview leaves
-        // around the plan when it zooms to its extents.
-        EXPECT_NEAR(Number("xLoc(AtomByName([Press 1], Model))"), 4, 0.1);
-        EXPECT_NEAR(Number("yLoc(AtomByName([Press 1], Model))"), 6, 0.1);
+        // Where examples/cad_import.app puts it.
+        EXPECT_NEAR(Number("xLoc(AtomByName([Press 1], Model))"), 4, 1e-4);
+        EXPECT_NEAR(Number("yLoc(AtomByName([Press 1], Model))"), 6, 1e-4);
         MenuItem("&View", "&2D view").trigger();
     });
     Modeller_.Until([] {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -120,7 +121,7 @@ TEST_F(ResourceRegistrationTest, DrawingIconsWithoutViewsKeepAZeroBlock) {
 }
 
 TEST_F(ResourceRegistrationTest, TexturesMaterialsAndModelsAreRegisteredByName) {
-    const std::string craneFile = File("crane.3ds"), truckFile = File("truck.wrl"), hallFile = File("hall.dxf");
+    const std::string craneFile = Model3dsFile("crane.3ds"), truckFile = File("truck.wrl"), hallFile = File("hall.dxf");
     struct TCase {
         std::string script;
         long double id;
@@ -162,7 +163,8 @@ TEST_F(ResourceRegistrationTest, TexturesMaterialsAndModelsAreRegisteredByName) 
     EXPECT_TRUE(SameVector3f(crane.Scale, standard.Scale));
     const TModelTransformation& truck = Views().Models3D().Get(2)->Transformation;
     EXPECT_TRUE(SameVector3f(truck.Translation, {1, 0, 0}));
-    EXPECT_TRUE(SameVector3f(truck.Scale, {0, 0, 0}));
+    EXPECT_TRUE(SameVector3f(truck.Scale, {1, 1, 1}));
+    EXPECT_TRUE(SameVector3f(truck.Rotation, {0, 0, 0}));
     const TModelTransformation& hall = Views().Models3D().Get(3)->Transformation;
     EXPECT_TRUE(SameVector3f(hall.Translation, {1, 2, 3}));
     EXPECT_TRUE(SameVector3f(hall.Scale, {4, 5, 6}));
@@ -170,21 +172,51 @@ TEST_F(ResourceRegistrationTest, TexturesMaterialsAndModelsAreRegisteredByName) 
     EXPECT_EQ(Views().Models3D().Count(), 3);
 }
 
+// Numbers not given take their neutral value: translation and rotation 0, scale 1.
+TEST_F(ResourceRegistrationTest, AModelTransformationGivenInPartKeepsTheRestNeutral) {
+    const std::string crate = Model3dsFile("crate.3ds");
+    struct TCase {
+        const char* numbers;
+        Vector3f translation, scale, rotation;
+    };
+    const TCase cases[] = {
+        {"0.5", {0.5f, 0, 0}, {1, 1, 1}, {0, 0, 0}},
+        {"1, 2, 3, 0.5", {1, 2, 3}, {0.5f, 1, 1}, {0, 0, 0}},
+        {"1, 2, 3, 4, 5, 6, 90", {1, 2, 3}, {4, 5, 6}, {90, 0, 0}},
+        {"0, 0, 0, 0, 0, 0, 0, 0, 0", {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+    };
+    int id = 0;
+    for (const TCase& c : cases) {
+        const std::string name = "C" + std::to_string(++id);
+        EXPECT_EQ(Value("RegisterModel3D(" + crate + ", [" + name + "], " + c.numbers + ")"), id) << c.numbers;
+        const TModelTransformation& t = Views().Models3D().Get(id)->Transformation;
+        EXPECT_TRUE(SameVector3f(t.Translation, c.translation)) << c.numbers;
+        EXPECT_TRUE(SameVector3f(t.Scale, c.scale)) << c.numbers;
+        EXPECT_TRUE(SameVector3f(t.Rotation, c.rotation)) << c.numbers;
+    }
+    EXPECT_EQ(TakeErrors(), Errors{});
+}
+
 // Without a display no model is read, yet a file that cannot be read is reported as the readers
 // report it with a display, and the model is not registered.
 TEST_F(ResourceRegistrationTest, AModelFileThatCannotBeReadIsReportedWithoutADisplay) {
     const std::string missing = PathOf("missing.3ds");
     std::filesystem::create_directories(PathOf("folder.wrl"));
+    std::ofstream(PathOf("notes.3ds")) << "a text that is no model\n";
+    // A main chunk that says 100 bytes in a file of 10: the rest was cut off.
+    std::ofstream(PathOf("cut.3ds"), std::ios::binary).write("MM\x64\0\0\0\x02\0\x0A\0", 10);
     const std::pair<std::string, std::string> cases[] = {
-        {"RegisterModel3D([" + missing + "], [Missing])", missing},
-        {"RegisterVRIcon([" + missing + "], [Missing])", missing},
-        {"RegisterModel3D([" + PathOf("folder.wrl") + "], [Folder])", PathOf("folder.wrl")},
+        {"RegisterModel3D([" + missing + "], [Missing])", "Cannot open file \"" + missing + "\"."},
+        {"RegisterVRIcon([" + missing + "], [Missing])", "Cannot open file \"" + missing + "\"."},
+        {"RegisterModel3D([" + PathOf("folder.wrl") + "], [Folder])", "Cannot open file \"" + PathOf("folder.wrl") + "\"."},
+        {"RegisterModel3D([" + PathOf("notes.3ds") + "], [Notes])", "\"" + PathOf("notes.3ds") + "\" is no 3DS model file."},
+        {"RegisterVRIcon([" + PathOf("cut.3ds") + "], [Cut])", "\"" + PathOf("cut.3ds") + "\": Stream read error"},
     };
-    for (const auto& [script, file] : cases) {
+    for (const auto& [script, message] : cases) {
         EXPECT_EQ(Value(script), 0) << script;
         const Errors errors = TakeErrors();
         ASSERT_EQ(errors.size(), 1u) << script;
-        EXPECT_NE(errors[0].find("Cannot open file \"" + file + "\"."), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find(message), std::string::npos) << errors[0];
     }
     EXPECT_EQ(Views().Models3D().Count(), 0);
 }
@@ -208,7 +240,7 @@ TEST_F(ResourceRegistrationTest, AnAtomWithResourcesLoadsBackWithTheSameIds) {
     const std::string pic = File("pic.bmp");
     const std::string setup[] = {
         "RegisterIcon(" + pic + ", [Pic], 1, 1, 7, 3, 4)",
-        "RegisterModel3D(" + File("crane.3ds") + ", [Crane], 1, 2, 3, 4, 5, 6, 7, 8, 9)",
+        "RegisterModel3D(" + Model3dsFile("crane.3ds") + ", [Crane], 1, 2, 3, 4, 5, 6, 7, 8, 9)",
         "RegisterTexture([/t/wood.bmp], [Wood], 64, 32, 1, 0)",
         "RegisterTexture([/t/grass.png], [Grass])",
         "RegisterMaterial([Base], 255, 0, 0, 0, 0.5, 0.2, 0, 0)",
