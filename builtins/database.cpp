@@ -1,5 +1,7 @@
 #include "builtins/database.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "kernel/atoms/atom_references.h"
 #include "kernel/atoms/builtin_routines.h"
 #include "kernel/atoms/matrix.h"
+#include "kernel/settings/preferences.h"
 
 namespace kq {
 
@@ -102,14 +105,17 @@ long double Record(int, TScriptNode* node, std::string& text) {
     return Database().FindRecord(column, value);
 }
 
-// SQL text or filter [, execute only [, read only]].
+// SQL text or filter [, execute only [, read only]]. A statement the database refuses is reported
+// with the database's text and gives 0, so that the statement around the call can test it.
 long double DbSql(int, TScriptNode* node, std::string& text) {
     std::string sqlOrFilter;
     Text(node, 1, sqlOrFilter);
     const bool executeOnly = Int(node, 2, text) == 1;
     const bool readOnly = Int(node, 3, text) == 1;
     text.clear();
-    return Database().OpenDataSet(sqlOrFilter, executeOnly, readOnly) ? 1 : 0;
+    return GuardedIo(node, 0, [&]() -> long double {
+        return Database().OpenDataSet(sqlOrFilter, executeOnly, readOnly) ? 1 : 0;
+    });
 }
 
 long double DbFields(int, TScriptNode*, std::string&) {
@@ -125,18 +131,31 @@ long double DbClose(int, TScriptNode*, std::string&) {
     return 0;
 }
 
-// The copied rows go to the atom's table one by one, each row sized before it is written; the field
-// names are not written. Texts go in as they are: an empty field stays empty, it does not become "0".
-// False when the table cannot take another row (the size is refused and reported): the copy ends
-// there.
+// The rows of Columns columns that a table may hold under the "Table Cells" setting, headers
+// included (the rule of TAtomHandler::TableSizeFits).
+std::size_t RowsThatFit(std::size_t columns) {
+    const auto cells = static_cast<std::size_t>(std::max<std::int32_t>(gPreferences.TableCells, 0));
+    const std::size_t withHeader = cells / (columns + 1);
+    return std::min(cells, withHeader > 0 ? withHeader - 1 : 0);
+}
+
+// The copied rows go to the atom's table, sized once for all of them (sizing it row by row costs time
+// that grows with the square of the rows); the field names are not written. Texts go in as they are:
+// an empty field stays empty, it does not become "0". False when the table cannot take all the rows
+// (the size is refused and reported): the rows that fit are copied, as far as a copy row by row gets.
 bool CopyRowsToTable(TAtom& atom, std::size_t columns, const std::vector<std::vector<std::string>>& rows) {
+    if (rows.empty()) return true;
     const auto width = static_cast<long double>(columns);
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        if (!Atoms().SetTableSize(atom, static_cast<long double>(r + 1), width)) return false;
+    std::size_t count = rows.size();
+    const bool whole = Atoms().SetTableSize(atom, static_cast<long double>(count), width);
+    if (!whole) {
+        count = std::min(count, RowsThatFit(columns));
+        if (count == 0 || !Atoms().SetTableSize(atom, static_cast<long double>(count), width)) return false;
+    }
+    for (std::size_t r = 0; r < count; ++r)
         for (std::size_t c = 0; c < columns; ++c)
             atom.Table->SetCell(static_cast<std::int32_t>(c + 1), static_cast<std::int32_t>(r + 1), rows[r][c]);
-    }
-    return true;
+    return whole;
 }
 
 // The first row of a table sized 1 by Columns, emptied: a query without records leaves it so, whatever

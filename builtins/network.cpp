@@ -232,9 +232,10 @@ long double SocketWriteClient(int, TScriptNode* node, std::string&) {
     const std::string host = node->ParamCount >= 2 ? TextParam(node, 2) : "";
     std::int32_t port = 0;
     if (node->ParamCount >= 3 && !ClientPortParam(node, 3, port)) return 0;
-    Links().Web().SocketWriteClient(text, node->ParamCount >= 2 ? &host : nullptr,
-                                    node->ParamCount >= 3 ? &port : nullptr);
-    return static_cast<long double>(text.size());
+    // A text that cannot be delivered answers -1, as a failed script socket does, not its length.
+    const bool written = Links().Web().SocketWriteClient(text, node->ParamCount >= 2 ? &host : nullptr,
+                                                         node->ParamCount >= 3 ? &port : nullptr);
+    return written ? static_cast<long double>(text.size()) : -1;
 }
 
 long double SocketCloseClient(int, TScriptNode*, std::string&) {

@@ -29,7 +29,8 @@ double ValueNumber(const QDBusVariant& value) {
 }
 
 // The result fields take the width of the window beside their labels, so that a number of 15
-// digits shows whole.
+// digits shows whole. The labels stand at the tops of their fields; they are wider than the form's 30
+// pixels, which would cut the colon of "String:" (32 pixels in the face below).
 constexpr int kLabelWidth = 38;
 constexpr int kFieldLeft = kControlLeft + kLabelWidth + 2;
 
@@ -67,9 +68,9 @@ TformMain::TformMain(TClientDialogs& dialogs) : Dialogs_(dialogs) {
     edRunCode_ = new QLineEdit(QStringLiteral("Msg([Hello World])"), this);
     edRunCode_->setObjectName(QStringLiteral("edRunCode"));
     edRunCode_->setGeometry(kControlLeft, 80, kControlWidth, 21);
-    AddLabel(this, "lbValue", QStringLiteral("Value:"), 116);
+    AddLabel(this, "lbValue", QStringLiteral("Value:"), 112);
     edDValue_ = ResultField(this, "edDValue", 112);
-    AddLabel(this, "lbSValue", QStringLiteral("String:"), 148);
+    AddLabel(this, "lbSValue", QStringLiteral("String:"), 144);
     edSValue_ = ResultField(this, "edSValue", 144);
     AddButton("cmdNewModel", QStringLiteral("&New Model"), 184, &TformMain::cmdNewModelClick);
     AddButton("cmdOpenModel", QStringLiteral("&Open Model..."), 216, &TformMain::cmdOpenModelClick);

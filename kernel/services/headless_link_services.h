@@ -136,7 +136,10 @@ public:
     bool LinkStopListen(TAtom*) override { return Unavailable(); }
     void SetClientSocketAtom(TAtom* atom) override { ClientSocketAtom = atom; }
     void SocketOpenClient(const std::string&, int) override { Unavailable(); }
-    void SocketWriteClient(const std::string&, const std::string*, const int*) override { Unavailable(); }
+    bool SocketWriteClient(const std::string&, const std::string*, const int*) override {
+        Unavailable();
+        return false;
+    }
     void SocketCloseClient() override {}
     void WebTrace(const std::string& text) override;
 

@@ -306,9 +306,10 @@ public:
     virtual bool LinkStopListen(TAtom* atom) = 0;
     virtual void SetClientSocketAtom(TAtom* atom) = 0;
     // The posting client opened, written and closed by scripts: SocketWriteClient reconnects first when
-    // a given host (or a given port, with a host) differs from the client's.
+    // a given host (or a given port, with a host) differs from the client's; it answers false when the
+    // text cannot be delivered. A close sends what was written first.
     virtual void SocketOpenClient(const std::string& host, int port) = 0;
-    virtual void SocketWriteClient(const std::string& text, const std::string* host, const int* port) = 0;
+    virtual bool SocketWriteClient(const std::string& text, const std::string* host, const int* port) = 0;
     virtual void SocketCloseClient() = 0;
     // A status line to the message tracer.
     virtual void WebTrace(const std::string& text) = 0;

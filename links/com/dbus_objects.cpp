@@ -114,10 +114,21 @@ const TDBusMember* TDBusObject::FindMember(const std::string& name, std::string&
     return nullptr;
 }
 
-PDBusObject TDBusObjects::Add(const std::string& service, const std::string& path) {
+bool TDBusObject::Alive() const {
+    return BusNameOwner(Service) == Service;
+}
+
+std::string BusNameOwner(const std::string& name) {
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    if (bus == nullptr) return "";
+    const QDBusReply<QString> owner = bus->serviceOwner(QString::fromStdString(name));
+    return owner.isValid() ? owner.value().toStdString() : "";
+}
+
+PDBusObject TDBusObjects::Add(const std::string& service, const std::string& path, const std::string& name) {
     std::erase_if(Objects_, [](const auto& entry) { return entry.second.expired(); });
     if (Next_ == INT32_MAX) throw EDBusCallError("No more object numbers");
-    auto object = std::make_shared<TDBusObject>(Next_, service, path);
+    auto object = std::make_shared<TDBusObject>(Next_, service, path, name);
     Objects_[Next_++] = object;
     return object;
 }
@@ -140,7 +151,12 @@ PDBusObject CreateDBusObject(TDBusObjects& objects, const std::string& progID) {
     const std::string path = slash == std::string::npos ? DefaultObjectPath(service) : progID.substr(slash);
     if (!QDBusConnection::sessionBus().isConnected()) throw EDBusCallError("The session bus is not available");
     if (service.empty()) throw EDBusCallError("No program identifier given");
-    PDBusObject object = objects.Add(service, path);
+    // The first question starts an activatable service; the process that owns the name then is the
+    // object's.
+    IntrospectObject(service, path);
+    const std::string owner = BusNameOwner(service);
+    if (owner.empty()) throw EDBusCallError("No program serves " + service + " on the session bus");
+    PDBusObject object = objects.Add(owner, path, service);
     object->Describe();
     return object;
 }

@@ -17,18 +17,25 @@
 
 namespace kq::links {
 
+// An object belongs to the process it was made on: Service is that process's unique bus name, so
+// that once the process has left no other program that takes over its well-known Name answers in
+// its place.
 class TDBusObject : public TInterfaceObject {
 public:
-    TDBusObject(std::int32_t number, std::string service, std::string path)
-        : TInterfaceObject(number), Service(std::move(service)), Path(std::move(path)) {}
+    TDBusObject(std::int32_t number, std::string service, std::string path, std::string name)
+        : TInterfaceObject(number), Service(std::move(service)), Path(std::move(path)), Name(std::move(name)) {}
 
     // What the object offers, asked once; raises EDBusCallError.
     const TDBusNode& Describe();
     // The member of that name in any of its own interfaces (ASCII case ignored), with its interface.
     const TDBusMember* FindMember(const std::string& name, std::string& interfaceName);
 
+    // False once the process that serves the object has left the bus.
+    bool Alive() const;
+
     const std::string Service;
     const std::string Path;
+    const std::string Name; // the program identifier's bus name, for messages
 
 private:
     std::optional<TDBusNode> Node_;
@@ -47,13 +54,16 @@ QDBusMessage CallBusObject(const std::string& service, const std::string& path,
                            const std::string& interfaceName, const std::string& member,
                            const QVariantList& arguments = {});
 
+// The unique name of the connection that owns the bus name Name now; empty when none does.
+std::string BusNameOwner(const std::string& name);
+
 // The introspection XML of Path on Service; raises EDBusCallError.
 std::string IntrospectObject(const std::string& service, const std::string& path);
 
 class TDBusObjects {
 public:
-    // An object for Service and Path with a number never handed out before.
-    PDBusObject Add(const std::string& service, const std::string& path);
+    // An object for Service and Path (of the program Name) with a number never handed out before.
+    PDBusObject Add(const std::string& service, const std::string& path, const std::string& name);
     // The live object with that number; none for any other number.
     PDBusObject Find(long double number);
 
@@ -68,7 +78,8 @@ std::string DefaultObjectPath(const std::string& busName);
 
 // The object named by a program identifier: a bus name, optionally followed by its object path
 // ("org.example.Sheet/org/example/Sheet"); without a path, its DefaultObjectPath.
-// Asks the bus for it (which starts an activatable service); raises EDBusCallError.
+// Asks the bus for it (which starts an activatable service); the object belongs to the process that
+// answered. Raises EDBusCallError.
 PDBusObject CreateDBusObject(TDBusObjects& objects, const std::string& progID);
 
 } // namespace kq::links

@@ -21,13 +21,6 @@ bool IsPathCharacter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-std::string OwnerOf(const std::string& service) {
-    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-    if (bus == nullptr) return "";
-    const QDBusReply<QString> owner = bus->serviceOwner(QString::fromStdString(service));
-    return owner.isValid() ? owner.value().toStdString() : "";
-}
-
 bool OffersDde(const std::string& service, const std::string& path) {
     try {
         for (const TDBusInterface& face : ParseIntrospection(QString::fromStdString(IntrospectObject(service, path))).Interfaces)
@@ -65,13 +58,13 @@ const TDdeConversations::TConversation* TDdeConversations::Conversation(int slot
 }
 
 bool TDdeConversations::Linked(const TConversation& conversation) const {
-    return OwnerOf(conversation.Service) == conversation.Owner;
+    return BusNameOwner(conversation.Service) == conversation.Owner;
 }
 
 std::string TDdeConversations::Link(const std::string& service, const std::string& topic) {
     // Introspection starts an activatable server; the owner is asked after it answered.
     if (!QDBusConnection::sessionBus().isConnected() || !OffersDde(service, DdeTopicPath(topic))) return "";
-    return OwnerOf(service);
+    return BusNameOwner(service);
 }
 
 int TDdeConversations::DdeOpenConversation(const std::string& service, const std::string& topic) {

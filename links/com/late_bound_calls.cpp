@@ -28,6 +28,12 @@ private:
     TDBusObjects& Objects_;
 };
 
+// The error of a call to an object whose program has left the bus.
+std::string EndedText(const TDBusObject& object) {
+    return "The program that served object " + std::to_string(object.Number) + " (" + object.Name +
+           ") has ended: its objects cannot be called any more";
+}
+
 std::string ParamText(TScriptNode* call, int index) {
     std::string text;
     if (TScriptNode* param = gInterpreter->ParamNode(call, index)) gInterpreter->Evaluate(param, text);
@@ -155,7 +161,7 @@ long double TLateBoundCalls::RunPath(TDBusObject& object, const std::vector<TOle
             if (result.Kind == TOleResult::TKind::Number) number = result.Number;
             if (result.Kind == TOleResult::TKind::Text) text = result.Text;
             if (result.Kind != TOleResult::TKind::Object) continue;
-            PDBusObject next = Objects_.Add(link->Service, result.ObjectPath);
+            PDBusObject next = Objects_.Add(link->Service, result.ObjectPath, link->Name);
             link = next.get();
             keep = next;
             if (last) {
@@ -166,14 +172,14 @@ long double TLateBoundCalls::RunPath(TDBusObject& object, const std::vector<TOle
     } catch (const EUnknownMember& error) {
         interpreter.ReportError(LangTextWith(kTextUnknownName, {error.what()}));
     } catch (const std::exception& error) {
-        interpreter.ReportError(error.what());
+        interpreter.ReportError(link->Alive() ? std::string(error.what()) : EndedText(*link));
     }
     return number;
 }
 
 int TLateBoundCalls::Exists(long double number) {
     const PDBusObject object = Objects_.Find(number);
-    if (!object) return 0;
+    if (!object || !object->Alive()) return 0;
     try {
         for (const TDBusInterface& face : object->Describe().Interfaces)
             if (!IsStandardInterface(face.Name)) return 1;

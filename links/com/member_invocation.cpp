@@ -11,6 +11,8 @@
 #include <QDBusSignature>
 #include <QDBusVariant>
 
+#include "kernel/services/link_services.h"
+
 #include "kernel/base/number_text.h"
 #include "links/com/bus_names.h"
 
@@ -174,9 +176,14 @@ TOleResult ResultOf(const QVariant& reply) {
     }
 }
 
+// A wait that the break key ended names the program as the script named it, not by its connection.
 QDBusMessage Call(const TDBusObject& object, const std::string& interfaceName, const std::string& member,
                   const QVariantList& arguments) {
-    return CallBusObject(object.Service, object.Path, interfaceName, member, arguments);
+    try {
+        return CallBusObject(object.Service, object.Path, interfaceName, member, arguments);
+    } catch (const EBreakEndedWait&) {
+        throw EBreakEndedWait(object.Name, member);
+    }
 }
 
 TOleResult CallProperty(TDBusObject& object, const std::string& interfaceName, const TDBusMember& member,

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "kernel/base/lang_texts.h"
 #include "links/database/database_error.h"
@@ -32,10 +33,17 @@ std::string ConnectOptions(const TConnectionTarget& target) {
     return target.Options.empty() ? kConnectTimeout : target.Options + ";" + kConnectTimeout;
 }
 
+// A relative file name is looked up from the program's folder: the message names the whole path tried.
+std::string WholePath(const std::string& file) {
+    std::error_code error;
+    const std::filesystem::path whole = std::filesystem::absolute(file, error);
+    return error ? file : whole.lexically_normal().string();
+}
+
 QSqlDatabase OpenDatabase(const TConnectionTarget& target, const char* connectionName, bool mayCreate) {
     std::error_code error;
     if (target.Driver == kSqliteDriver && !mayCreate && !std::filesystem::exists(target.Database, error))
-        throw EDatabaseError("Database file does not exist: " + target.Database);
+        throw EDatabaseError("Database file does not exist: " + WholePath(target.Database));
     QSqlDatabase db = QSqlDatabase::addDatabase(Q(target.Driver), connectionName);
     if (!db.isValid()) throw EDatabaseError("No database driver " + target.Driver);
     db.setDatabaseName(Q(target.Database));
@@ -120,22 +128,42 @@ bool TformDatabase::ConnectAlias(const std::string& alias, const std::string& ta
 
 bool TformDatabase::OpenDataSet(const std::string& sqlOrFilter, bool executeOnly, bool readOnly) {
     const bool queryMode = DatabaseSet_ && !sqlOrFilter.empty();
+    if (queryMode && executeOnly) {
+        Execute(sqlOrFilter);
+        return true;
+    }
+    // A statement that gives no rows (an INSERT run without the execute-only flag) leaves the data set
+    // that was shown, read again, rather than an empty one.
+    TDataSet shown = std::move(DataSet_);
     CloseDataSet();
     if (!queryMode) {
         OpenTable(sqlOrFilter);
-    } else if (executeOnly) {
-        OpenConnection(true);
-        QSqlQuery statement(Connection_);
-        if (!statement.exec(Q(sqlOrFilter))) throw EDatabaseError(statement.lastError().text().toStdString());
     } else {
         OpenConnection(true);
         DataSet_.Open(Connection_, Q(sqlOrFilter), false);
-        if (!readOnly) DataSet_.UseQueryTarget();
+        if (DataSet_.FieldCount() == 0 && shown.Active()) {
+            DataSet_ = std::move(shown);
+            DataSet_.Refresh();
+        } else if (!readOnly) {
+            DataSet_.UseQueryTarget();
+        }
     }
     CurrentRow_ = 1;
-    if (!executeOnly) Position_ = 0;
+    Position_ = 0;
     DataSetChanged();
     return true;
+}
+
+// Runs a statement without a result; the data set stays where it is and is read again, so that it
+// (and the grid window) shows what the statement changed.
+void TformDatabase::Execute(const std::string& sql) {
+    OpenConnection(true);
+    QSqlQuery statement(Connection_);
+    if (!statement.exec(Q(sql))) throw EDatabaseError(statement.lastError().text().toStdString());
+    statement.finish();
+    DataSet_.Refresh();
+    CurrentRow_ = 1;
+    DataSetChanged();
 }
 
 void TformDatabase::OpenTable(const std::string& filter) {
@@ -235,7 +263,10 @@ bool TformDatabase::GetCell(int row, int column, std::string& text) {
 bool TformDatabase::SetCell(int row, int column, bool isNumber, long double number, const std::string& text) {
     RequireOpen();
     RequireColumn(column);
-    if (row < 1) throw EDatabaseError("Row " + std::to_string(row) + " is out of range");
+    // A row past the end is refused as a row below 1 is: moving there would stay on the last row and
+    // overwrite it. An empty data set takes its first row.
+    if (row < 1 || row > std::max(1, DataSet_.RecordCount()))
+        throw EDatabaseError("Row " + std::to_string(row) + " is out of range");
     const QVariant value = DataSet_.FieldValue(column - 1, isNumber ? NumberText(number) : text);
     if (DataSet_.RecordCount() == 0) {
         // Editing an empty data set inserts its first row.

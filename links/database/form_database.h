@@ -65,6 +65,7 @@ private:
     // Opens the connection to Target_ when it is closed; an SQLite file is made only when MayCreate.
     void OpenConnection(bool mayCreate);
     void OpenTable(const std::string& filter);
+    void Execute(const std::string& sql);
     void RequireOpen() const;
     void RequireColumn(int column) const;
     void MoveToRow(int row);

@@ -151,24 +151,35 @@ std::size_t TOPCDataCallBack::PendingSlots() {
     return Pending_.size();
 }
 
+// An entry is freed once its cancel is done (S_OK, or E_FAIL for a request that has completed). One
+// whose cancel fails stays, so that a later pass tries it again and reports it; the others are still
+// tried, and the first failure is raised at the end.
 void TOPCDataCallBack::CancelAll() {
     std::lock_guard guard(PendingLock_);
     IOPCGroupObject* object = Group_ != nullptr ? Group_->Object() : nullptr;
+    std::optional<TOPCPendingEntry> failed;
+    HRESULT failure = S_OK;
     for (auto& entry : Pending_) {
         if (!entry.has_value()) continue;
         const TOPCPendingEntry pending = *entry;
-        entry.reset();
-        if (object == nullptr) continue;
-        const bool second = pending.Kind == 1;
-        const HRESULT result = second ? object->Cancel2(pending.CancelID) : object->Cancel(pending.TransactionID);
-        if (result == S_OK || result == E_FAIL) continue;
-        const std::string message = "Could not cancel transaction " +
-                                    std::to_string(second ? pending.CancelID : pending.TransactionID) +
-                                    ". Result 0x%x (%s)";
-        const std::string text = FormatResultMessage(message, result, Group_->Owner().GetErrorText(result));
-        if (second) throw EOPCASync2Error(text, result);
-        throw EOPCASyncError(text, result);
+        const HRESULT result = object == nullptr                ? S_OK
+                               : pending.Kind == 1 ? object->Cancel2(pending.CancelID)
+                                                   : object->Cancel(pending.TransactionID);
+        if (result == S_OK || result == E_FAIL) {
+            entry.reset();
+        } else if (!failed) {
+            failed = pending;
+            failure = result;
+        }
     }
+    if (!failed) return;
+    const bool second = failed->Kind == 1;
+    const std::string message = "Could not cancel transaction " +
+                                std::to_string(second ? failed->CancelID : failed->TransactionID) +
+                                ". Result 0x%x (%s)";
+    const std::string text = FormatResultMessage(message, failure, Group_->Owner().GetErrorText(failure));
+    if (second) throw EOPCASync2Error(text, failure);
+    throw EOPCASyncError(text, failure);
 }
 
 void TOPCDataCallBack::Connect() {
@@ -366,7 +377,20 @@ void TOPCGroup::AddItems(const std::vector<TItemDefinition>& items, std::vector<
         fields.AccessRights = static_cast<int>(results[i].AccessRights);
         indices.push_back(InsertItem(std::move(fields)));
     }
-    ApplyReadOnceRule();
+    try {
+        ApplyReadOnceRule();
+    } catch (const EOPCBase&) {
+        // A failed add leaves no object: the items just added go again, here and on the server.
+        for (int slot : indices) {
+            try {
+                RemoveItem(slot);
+            } catch (const EOPCBase&) {
+                // The item object is gone already; the server's part is left to the server.
+            }
+        }
+        indices.clear();
+        throw;
+    }
 }
 
 void TOPCGroup::ApplyReadOnceRule() {

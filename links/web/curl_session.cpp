@@ -53,6 +53,7 @@ TCurlSession::TCurlSession()
     curl_easy_setopt(Handle_, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
     curl_easy_setopt(Handle_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(Handle_, CURLOPT_PROTOCOLS_STR, "http,https,ftp,ftps,smtp,smtps,pop3,pop3s");
+    curl_easy_setopt(Handle_, CURLOPT_ERRORBUFFER, ErrorBuffer_);
 }
 
 TCurlSession::~TCurlSession() {
@@ -86,6 +87,7 @@ CURLcode TCurlSession::Run(const std::string& url) {
     using namespace std::chrono;
     const auto left = duration_cast<milliseconds>(Deadline_ - steady_clock::now()).count();
     CURLcode code = CURLE_OPERATION_TIMEDOUT;
+    ErrorBuffer_[0] = '\0';
     if (left > 0) {
         curl_easy_setopt(Handle_, CURLOPT_URL, url.c_str());
         curl_easy_setopt(Handle_, CURLOPT_TIMEOUT_MS, static_cast<long>(left));
@@ -96,7 +98,18 @@ CURLcode TCurlSession::Run(const std::string& url) {
                          std::to_string(TimeoutSeconds_) + " s before it was complete.",
                      false);
     TimedOut_ = TimedOut_ || code == CURLE_OPERATION_TIMEDOUT;
+    LastCode_ = code;
     return code;
+}
+
+std::string TCurlSession::FailureText() const {
+    if (ErrorBuffer_[0] != '\0') return ErrorBuffer_;
+    return LastCode_ == CURLE_OK ? "" : curl_easy_strerror(LastCode_);
+}
+
+std::string TCurlSession::WithFailureText(const std::string& text) const {
+    const std::string reason = FailureText();
+    return reason.empty() ? text : text + " (" + reason + ")";
 }
 
 bool IsConnectFailure(CURLcode code) {

@@ -29,6 +29,12 @@ public:
     CURLcode PerformToFile(const std::string& url, std::FILE* file);
     // Runs the request on Url, replies dropped.
     CURLcode Perform(const std::string& url);
+    // Why the last request failed, in the words of the server where it gave some (an HTTP status, the
+    // reply code of an FTP or mail server), else libcurl's own text for its result; empty when it did
+    // not fail.
+    std::string FailureText() const;
+    // Text followed by FailureText in brackets, when there is one.
+    std::string WithFailureText(const std::string& text) const;
 
 private:
     // Runs the request on Url in the time left; the first one that the time-out ends says so on the
@@ -39,6 +45,8 @@ private:
     int TimeoutSeconds_;
     std::chrono::steady_clock::time_point Deadline_;
     bool TimedOut_ = false;
+    CURLcode LastCode_ = CURLE_OK;
+    char ErrorBuffer_[CURL_ERROR_SIZE] = {};
 };
 
 // True for the failures that mean the server could not be reached or would not let us in.

@@ -50,6 +50,23 @@ std::string BareAddress(const std::string& text) {
     return first == std::string::npos ? "" : address.substr(first, address.find_last_not_of(' ') - first + 1);
 }
 
+bool HasControlCharacter(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+}
+
+// The first address of Addresses that holds a control character, shown with each such character as
+// "?"; empty when there is none. A line break in an address would end its SMTP command and start
+// another one.
+std::string AddressWithControlCharacter(const std::vector<std::string>& addresses) {
+    for (const std::string& address : addresses) {
+        if (!HasControlCharacter(address)) continue;
+        std::string shown = address;
+        std::replace_if(shown.begin(), shown.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }, '?');
+        return shown;
+    }
+    return "";
+}
+
 // A header text with characters outside ASCII as one encoded word.
 std::string EncodeHeader(const std::string& text) {
     for (unsigned char c : text)
@@ -170,12 +187,21 @@ bool TWebLinks::LinkMailSend(const std::string& senderName, const std::string& t
         std::string toList = to;
         std::replace(toList.begin(), toList.end(), ';', ',');
         const std::vector<std::string> ccList = SplitList(cc, ';');
+        const std::vector<std::string> bccList = SplitList(bcc, ';');
+        std::vector<std::string> addresses = SplitList(toList, ',');
+        addresses.insert(addresses.end(), ccList.begin(), ccList.end());
+        addresses.insert(addresses.end(), bccList.begin(), bccList.end());
+        addresses.push_back(from);
+        if (const std::string refused = AddressWithControlCharacter(addresses); !refused.empty()) {
+            WebTrace("Mail: The address \"" + refused + "\" holds a control character and is refused");
+            return false;
+        }
 
         TCurlSession session;
         TSmtpRequest request;
         AddRecipients(request, SplitList(toList, ','));
         AddRecipients(request, ccList);
-        AddRecipients(request, SplitList(bcc, ';'));
+        AddRecipients(request, bccList);
         AddHeader(request, "Date", QDateTime::currentDateTime().toString(Qt::RFC2822Date).toStdString());
         AddHeader(request, "From", "\"" + EncodeHeader(senderName) + "\" <" + BareAddress(from) + ">");
         AddHeader(request, "To", toList);
@@ -192,9 +218,10 @@ bool TWebLinks::LinkMailSend(const std::string& senderName, const std::string& t
         curl_easy_setopt(session.Handle(), CURLOPT_HTTPHEADER, request.Headers);
         curl_easy_setopt(session.Handle(), CURLOPT_MIMEPOST, request.Mime);
         const CURLcode code = session.Perform("smtp://" + smtpHost + ":" + std::to_string(smtpPort));
-        if (IsConnectFailure(code)) WebTrace("Mail: Error connecting to smtp server");
-        if (code != CURLE_OK) WebTrace("Mail: Error sending message");
-        return true;
+        if (IsConnectFailure(code)) WebTrace(session.WithFailureText("Mail: Error connecting to smtp server"));
+        if (code != CURLE_OK) WebTrace(session.WithFailureText("Mail: Error sending message"));
+        // A mail that was not sent answers 0, so that a model can tell it from one that went out.
+        return code == CURLE_OK;
     } catch (const std::exception&) {
         WebTrace("Mail: Error");
         return false;

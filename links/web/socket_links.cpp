@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "kernel/base/general_routines.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/services/trace.h"
+#include "links/link_timeout.h"
 
 namespace kq::links {
 
@@ -59,13 +61,27 @@ TSocketLinks::~TSocketLinks() {
     Client_->disconnect(this);
     for (QTcpSocket* socket : findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly)) {
         socket->disconnect();
-        if (socket->state() == QAbstractSocket::HostLookupState || socket->state() == QAbstractSocket::ConnectingState)
-            socket->waitForConnected(kShutdownWaitMs);
-        // A connection told to close while it was being opened closes as soon as it stands: it is then
-        // still writing what was posted on it.
-        socket->disconnectFromHost();
-        if (socket->state() != QAbstractSocket::UnconnectedState) socket->waitForDisconnected(kShutdownWaitMs);
+        CloseDelivering(*socket, kShutdownWaitMs);
     }
+}
+
+// A connection still being made is waited for; then what was written on it goes out before it
+// closes, each within WaitMs. False when something written could not be delivered (the connection
+// failed, or the peer took too long): the connection is then dropped.
+bool TSocketLinks::CloseDelivering(QTcpSocket& socket, int waitMs) {
+    if (socket.state() == QAbstractSocket::HostLookupState || socket.state() == QAbstractSocket::ConnectingState)
+        socket.waitForConnected(waitMs);
+    // A retired connection is closing already: it is still writing what was posted on it.
+    if (socket.state() != QAbstractSocket::ConnectedState && socket.state() != QAbstractSocket::ClosingState) {
+        const bool nothingLost = socket.bytesToWrite() == 0;
+        socket.abort();
+        return nothingLost;
+    }
+    socket.disconnectFromHost();
+    if (socket.state() != QAbstractSocket::UnconnectedState) socket.waitForDisconnected(waitMs);
+    const bool delivered = socket.state() == QAbstractSocket::UnconnectedState;
+    if (!delivered) socket.abort();
+    return delivered;
 }
 
 std::unique_ptr<QTcpSocket> TSocketLinks::NewClient() {
@@ -125,6 +141,7 @@ void TSocketLinks::AcceptClients(QTcpServer* server) {
 }
 
 bool TSocketLinks::StartListen(TAtom* atom, const std::string& portText) {
+    ForgetDestroyedAtoms();
     const int port = PortOfText(portText.empty() ? Links_.LinkDefaults().ListenPort : portText);
     QTcpServer* server = ServerOfPort(port);
     if (server == nullptr) server = OpenServer(port);
@@ -137,10 +154,25 @@ bool TSocketLinks::StartListen(TAtom* atom, const std::string& portText) {
 }
 
 bool TSocketLinks::StopListen(TAtom* atom) {
+    RemoveRecords([atom](const TListenRecord& record) { return record.Atom.Get() == atom; });
+    ForgetDestroyedAtoms();
+    return true;
+}
+
+// The records of atoms that have gone (destroyed, or gone with their model) go with them, and so does
+// every server that no record uses any more: otherwise their messages would be counted as heard and
+// their ports would stay open with no atom left to stop them.
+void TSocketLinks::ForgetDestroyedAtoms() {
+    RemoveRecords([](const TListenRecord& record) { return record.Atom.Get() == nullptr; });
+}
+
+// Removes the records that Doomed picks, from the last to the first, and closes each server of theirs
+// that no remaining record uses.
+void TSocketLinks::RemoveRecords(const std::function<bool(const TListenRecord&)>& doomed) {
     std::vector<QTcpServer*> noted;
     for (auto record = Records_.end(); record != Records_.begin();) {
         --record;
-        if (record->Atom.Get() != atom) continue;
+        if (!doomed(*record)) continue;
         noted.push_back(record->Server);
         record = Records_.erase(record);
     }
@@ -156,7 +188,6 @@ bool TSocketLinks::StopListen(TAtom* atom) {
         owned->release()->deleteLater();
         Servers_.erase(owned);
     }
-    return true;
 }
 
 void TSocketLinks::DeliverMessage(TAtom* atom, const std::string& text) {
@@ -169,6 +200,7 @@ void TSocketLinks::DeliverMessage(TAtom* atom, const std::string& text) {
 
 void TSocketLinks::ServerClientRead(QTcpServer* server, QTcpSocket* connection) {
     const std::string text = ReadAllText(*connection);
+    ForgetDestroyedAtoms();
     // A message script may stop listening: the atoms are noted before any script runs.
     std::vector<TAtomRef> atoms;
     for (TListenRecord& record : Records_) {
@@ -207,14 +239,40 @@ void TSocketLinks::Reconnect(const std::string& host, int port) {
     Client_->connectToHost(QString::fromStdString(host), static_cast<quint16>(port));
 }
 
+// A connection still being made is waited for (within the link time-out), so that a text written on
+// it is delivered or known to fail; false when the client is not connected.
+bool TSocketLinks::ClientConnected() {
+    const QAbstractSocket::SocketState state = Client_->state();
+    if (state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState) {
+        if (!Client_->waitForConnected(LinkTimeoutSeconds() * 1000) &&
+            Client_->state() != QAbstractSocket::UnconnectedState) {
+            Trace("Socket: connect error");
+            Client_->abort();
+        }
+    }
+    return Client_->state() == QAbstractSocket::ConnectedState;
+}
+
+// Hands Text to the posting client's connection; false, with the status line, when it cannot be
+// delivered.
+bool TSocketLinks::WriteToClient(const std::string& text) {
+    if (!ClientConnected() || Client_->write(text.data(), static_cast<qint64>(text.size())) < 0) {
+        Trace("Socket: write error");
+        return false;
+    }
+    Client_->flush();
+    return true;
+}
+
+// A post that cannot be delivered (the connection is refused or cannot be made) answers false: the
+// script would otherwise count as sent a text that reached no one.
 bool TSocketLinks::Post(const std::string& text, const std::string& host, const std::string& portText) {
     const TLinkDefaults& defaults = Links_.LinkDefaults();
     const int port = PortOfText(portText.empty() ? defaults.PostPort : portText);
     const std::string& postHost = host.empty() ? defaults.PostHost : host;
     if (Client_->state() == QAbstractSocket::UnconnectedState || postHost != PostHost_ || port != PostPort_)
         Reconnect(postHost, port);
-    if (Client_->write(text.data(), static_cast<qint64>(text.size())) < 0) Trace("Socket: write error");
-    return true;
+    return WriteToClient(text);
 }
 
 void TSocketLinks::ClientSocketRead() {
@@ -226,16 +284,16 @@ void TSocketLinks::OpenClient(const std::string& host, int port) {
     Reconnect(host, port);
 }
 
-void TSocketLinks::WriteClient(const std::string& text, const std::string* host, const int* port) {
+bool TSocketLinks::WriteClient(const std::string& text, const std::string* host, const int* port) {
     if (host != nullptr && (*host != PostHost_ || (port != nullptr && *port != PostPort_)))
         Reconnect(*host, port != nullptr ? *port : PostPort_);
-    if (Client_->state() == QAbstractSocket::UnconnectedState ||
-        Client_->write(text.data(), static_cast<qint64>(text.size())) < 0)
-        Trace("Socket: write error");
+    return WriteToClient(text);
 }
 
+// What was written goes out before the connection closes; a text that could not be delivered is
+// reported.
 void TSocketLinks::CloseClient() {
-    Client_->abort();
+    if (!CloseDelivering(*Client_, LinkTimeoutSeconds() * 1000)) Trace("Socket: write error");
 }
 
 } // namespace kq::links

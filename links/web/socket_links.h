@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,7 +30,8 @@ public:
     bool Post(const std::string& text, const std::string& host, const std::string& portText);
     void SetClientAtom(TAtom* atom) { ClientAtom_ = atom; }
     void OpenClient(const std::string& host, int port);
-    void WriteClient(const std::string& text, const std::string* host, const int* port);
+    // False when the text cannot be delivered.
+    bool WriteClient(const std::string& text, const std::string* host, const int* port);
     void CloseClient();
 
 private:
@@ -41,6 +43,8 @@ private:
     };
 
     QTcpServer* ServerOfPort(int port) const;
+    void ForgetDestroyedAtoms();
+    void RemoveRecords(const std::function<bool(const TListenRecord&)>& doomed);
     QTcpServer* OpenServer(int port);
     void AcceptClients(QTcpServer* server);
     void ServerClientRead(QTcpServer* server, QTcpSocket* connection);
@@ -48,6 +52,9 @@ private:
     void ClientSocketRead();
     std::unique_ptr<QTcpSocket> NewClient();
     void RetireClient();
+    bool ClientConnected();
+    bool WriteToClient(const std::string& text);
+    static bool CloseDelivering(QTcpSocket& socket, int waitMs);
     void Reconnect(const std::string& host, int port);
     void DeliverMessage(TAtom* atom, const std::string& text);
 

@@ -141,8 +141,8 @@ void TWebLinks::SocketOpenClient(const std::string& host, int port) {
     if (LinkAvailable()) Sockets_->OpenClient(host, port);
 }
 
-void TWebLinks::SocketWriteClient(const std::string& text, const std::string* host, const int* port) {
-    if (LinkAvailable()) Sockets_->WriteClient(text, host, port);
+bool TWebLinks::SocketWriteClient(const std::string& text, const std::string* host, const int* port) {
+    return LinkAvailable() && Sockets_->WriteClient(text, host, port);
 }
 
 void TWebLinks::SocketCloseClient() {
@@ -157,8 +157,13 @@ bool TWebLinks::LinkFtpTransfer(const std::string& host, const std::string& user
     WebTrace(GetLangText(kTextFtpConnecting));
     curl_easy_setopt(session.Handle(), CURLOPT_NOBODY, 1L);
     // Without a connection the transfer cannot succeed: it is not tried again.
-    const bool connected = session.Perform("ftp://" + host + "/") == CURLE_OK;
-    if (!connected) WebTrace("FTP : Unable to connect to " + host);
+    const CURLcode login = session.Perform("ftp://" + host + "/");
+    const bool connected = login == CURLE_OK;
+    // A refused login is told apart from a server that cannot be reached, each with the reason given.
+    if (login == CURLE_LOGIN_DENIED)
+        WebTrace(session.WithFailureText("FTP : " + host + " refused the login"));
+    else if (!connected)
+        WebTrace(session.WithFailureText("FTP : Unable to connect to " + host));
     curl_easy_setopt(session.Handle(), CURLOPT_NOBODY, 0L);
     const bool upload = direction == kDirectionUpload;
     if (connected &&
@@ -166,7 +171,7 @@ bool TWebLinks::LinkFtpTransfer(const std::string& host, const std::string& user
         WebTrace(std::string(upload ? "FTP : Uploaded " : "FTP : Downloaded ") + source + " to " + destination);
         return true;
     }
-    WebTrace("FTP : Error");
+    WebTrace(connected ? session.WithFailureText("FTP : Error") : std::string("FTP : Error"));
     return false;
 }
 
@@ -180,7 +185,8 @@ void TWebLinks::LinkHttpGet(const std::string& address, const std::string& fileN
         return;
     }
     LinkRunScript(errorScript);
-    WebTrace(GetLangText(kTextHttpFailed));
+    // Which failure it was: the server's status, or why no answer came.
+    WebTrace(session.WithFailureText(GetLangText(kTextHttpFailed) + " " + url));
 }
 
 } // namespace kq::links

@@ -35,7 +35,7 @@ public:
     bool LinkStopListen(TAtom* atom) override;
     void SetClientSocketAtom(TAtom* atom) override;
     void SocketOpenClient(const std::string& host, int port) override;
-    void SocketWriteClient(const std::string& text, const std::string* host, const int* port) override;
+    bool SocketWriteClient(const std::string& text, const std::string* host, const int* port) override;
     void SocketCloseClient() override;
     void WebTrace(const std::string& text) override;
 

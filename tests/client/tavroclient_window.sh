@@ -1,7 +1,8 @@
 #!/bin/sh
 # tavroclient_window.sh TAVROCLIENT: starts Tavroclient and reads its window as the window manager
-# shows it: the title bar reads "Tavroclient", and the frame stands 32 pixels below the top of the
-# screen with its right edge 32 pixels from the screen's right edge. Runs inside
+# shows it: the title bar reads "Tavroclient" and, as a dialog border has, shows neither a minimise
+# nor a maximise button; the frame stands 32 pixels below the top of the screen with its right edge 32 pixels from
+# the screen's right edge. Runs inside
 # with_window_manager.sh.
 set -u
 . "$(dirname "$0")/../journeys/x11_windows.sh"
@@ -25,6 +26,8 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 title=$(xprop -id "$window" _NET_WM_NAME | cut -d= -f2-)
+actions=$(xprop -id "$window" _NET_WM_ALLOWED_ACTIONS)
+hints=$(xprop -id "$window" _MOTIF_WM_HINTS)
 kill "$pid"
 wait "$pid" 2>/dev/null
 status=0
@@ -36,4 +39,22 @@ if [ "$title" != ' "Tavroclient"' ]; then
   echo "the title bar reads$title"
   status=1
 fi
+# The form asks for a dialog border: the window asks for neither button (Motif decoration bits 0x20
+# and 0x40, function bits 0x8 and 0x10) and the window manager offers no maximise. (Openbox keeps
+# minimising possible through its menus whatever a window asks.)
+decorations=$(echo "$hints" | sed -n 's/.*= *0x[0-9a-f]*, *\(0x[0-9a-f]*\), *\(0x[0-9a-f]*\).*/\1 \2/p')
+set -- $decorations
+if [ $# -ne 2 ] || [ $(( $1 & 0x18 )) -ne 0 ] || [ $(( $2 & 0x60 )) -ne 0 ]; then
+  echo "the window asks for minimise or maximise: $hints"
+  status=1
+fi
+case "$actions" in
+  *MAXIMIZE*)
+    echo "the window manager offers to maximise it: $actions"
+    status=1 ;;
+  *_NET_WM_ACTION_CLOSE*) ;;
+  *)
+    echo "the window manager offers no close: $actions"
+    status=1 ;;
+esac
 exit $status

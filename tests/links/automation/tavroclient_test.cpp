@@ -2,6 +2,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -12,6 +13,7 @@
 
 #include <deque>
 #include <string>
+#include <utility>
 
 #include "automation_test_support.h"
 #include "client_dialogs.h"
@@ -64,6 +66,15 @@ TEST_F(TavroclientTest, TheWindowHoldsTheControlsOfItsForm) {
     EXPECT_EQ(Form_.findChild<QPushButton*>(QStringLiteral("cmdCreate"))->geometry(), QRect(8, 16, 217, 25));
     EXPECT_EQ(Form_.findChild<QPushButton*>(QStringLiteral("cmdSaveModel"))->text(), QStringLiteral("&Save Model"));
     EXPECT_TRUE(Form_.findChild<QLineEdit*>(QStringLiteral("edDValue"))->isReadOnly());
+    // Labels at the tops of their fields, wide enough for their captions.
+    for (const auto& [name, top] : {std::pair{"lbValue", 112}, std::pair{"lbSValue", 144}}) {
+        const auto* label = Form_.findChild<QLabel*>(QLatin1String(name));
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_EQ(label->geometry().topLeft(), QPoint(8, top)) << name;
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << name;
+    }
+    // A dialog border: no minimise or maximise button.
+    EXPECT_FALSE(Form_.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 }
 
 TEST_F(TavroclientTest, ButtonsDoNothingBeforeAnObjectIsCreated) {
@@ -150,6 +161,15 @@ TEST_F(TavroclientTest, FailuresShowTheirTextAndTheWindowGoesOn) {
     EXPECT_EQ(Script(QStringLiteral("gString(8)")), QString());
 }
 
+// A machine name that is no bus address is answered with what the box wants.
+TEST_F(TavroclientTest, AMachineNameIsAskedForAsItsBusAddress) {
+    Dialogs_.MachineNames = {QStringLiteral("plant7")};
+    Click("cmdCreate");
+    ASSERT_EQ(Dialogs_.Errors.size(), 1);
+    EXPECT_TRUE(Dialogs_.Errors.front().contains(QLatin1String("tcp:host=plant7,port="))) << Dialogs_.Errors.front().toStdString();
+    EXPECT_FALSE(Dialogs_.Errors.front().contains(QLatin1String("colon")));
+}
+
 // The machine box takes a D-Bus address: here the address of the same private bus.
 TEST_F(TavroclientTest, CreateOnAnotherMachineByItsBusAddress) {
     Dialogs_.MachineNames = {qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS")};
@@ -167,6 +187,13 @@ TEST_F(TavroclientTest, CreateReachesARunningKQWithoutAnActivationFile) {
     TOwnBus plain(QStringLiteral(KQ_PLAIN_BUS_DIR));
     const QDBusConnection bus = plain.Connect();
     ASSERT_TRUE(bus.isConnected()) << bus.lastError().message().toStdString();
+    // Before kq runs there, the box says so in the user's words.
+    Dialogs_.MachineNames = {plain.Address()};
+    Click("cmdCreate");
+    ASSERT_EQ(Dialogs_.Errors.size(), 1);
+    EXPECT_TRUE(Dialogs_.Errors.front().startsWith(QLatin1String("No kq is running to automate")))
+        << Dialogs_.Errors.front().toStdString();
+    Dialogs_.Errors.clear();
     const std::string folder = TestFolder();
     const std::string script = folder + "/stays.app";
     WriteFile(script, "Trace([started]);\r\n");

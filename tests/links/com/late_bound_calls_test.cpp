@@ -4,11 +4,26 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
+
 #include "kernel/base/lang_texts.h"
 #include "tests/links/com/com_test_main.h"
 
 namespace kq::links {
 namespace {
+
+// Ends the program that owns Name on the session bus and waits until it has left.
+void EndOwnerOf(const QString& name) {
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    const QDBusReply<uint> pid = bus->servicePid(name);
+    ASSERT_TRUE(pid.isValid());
+    ASSERT_EQ(kill(static_cast<pid_t>(pid.value()), SIGTERM), 0);
+    ASSERT_TRUE(WaitForBusNameGone(name));
+}
 
 class LateBoundCallTest : public ComScriptTest {
 protected:
@@ -156,6 +171,23 @@ TEST_F(LateBoundCallTest, ObjectVariablesHoldTheirObject) {
     EXPECT_EQ(Run("Ole(o,[F(Ole(o))])").Text, "/net/korvantile/test/Sheet,missing");
     EXPECT_EQ(Run("Ole([o])").Number, sheet) << "a text that names an object variable";
     EXPECT_EQ(Run("OleExists(o)").Number, 1);
+    EXPECT_THAT(TakeErrors(), ::testing::IsEmpty());
+}
+
+// An object belongs to the program that made it: once that program has ended, another one that took
+// over its bus name does not answer for it; a new CreateOLE reaches the new program.
+TEST_F(LateBoundCallTest, AnObjectEndsWithTheProgramThatServedIt) {
+    Run("Dim([o],3,Ole)");
+    EndOwnerOf(QStringLiteral("net.korvantile.test.Sheet"));
+    Run("Dim([n],3,CreateOLE([net.korvantile.test.Sheet]))"); // another sheet program takes the name
+    ASSERT_THAT(TakeErrors(), ::testing::IsEmpty());
+    EXPECT_EQ(Run("OleExists(o)").Number, 0);
+    EXPECT_EQ(Run("Ole(o,[Name])").Text, "");
+    const std::vector<std::string> errors = TakeErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_THAT(errors[0], ::testing::HasSubstr("(net.korvantile.test.Sheet) has ended"));
+    EXPECT_EQ(Run("OleExists(n)").Number, 1);
+    EXPECT_EQ(Run("Ole(n,[Name])").Text, "Sheet1");
     EXPECT_THAT(TakeErrors(), ::testing::IsEmpty());
 }
 

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -68,6 +69,22 @@ TEST_P(DatabaseBuiltinsTest, WritesAndRefusedWrites) {
     EXPECT_EQ(Run("Db(2, 3, 2)").Text, "20");
 }
 
+// A row outside the data set is refused, past its end as below its start: nothing is written, the
+// last row least of all.
+TEST_P(DatabaseBuiltinsTest, RowsOutsideTheDataSetAreRefused) {
+    ASSERT_EQ(Value(Connect()), 1);
+    for (const char* call : {"SetDbVal(99, 3, 1)", "SetDbText(11, 2, [gone])", "SetDbVal(0, 3, 1)"}) {
+        errors.clear();
+        EXPECT_EQ(Value(call), 0) << call;
+        ASSERT_EQ(errors.size(), 1u) << call;
+        EXPECT_NE(errors.front().find("is out of range"), std::string::npos) << errors.front();
+    }
+    EXPECT_EQ(Scalar("SELECT qty FROM parts WHERE id = 10"), "2");
+    EXPECT_EQ(Scalar("SELECT name FROM parts WHERE id = 10"), "key");
+    EXPECT_EQ(Value("SetDbVal(10, 3, 4)"), 1);
+    EXPECT_EQ(Scalar("SELECT qty FROM parts WHERE id = 10"), "4");
+}
+
 TEST_P(DatabaseBuiltinsTest, DbSqlAndDbClose) {
     ASSERT_EQ(Value(Connect()), 1);
     EXPECT_EQ(Value("DbSql([UPDATE parts SET qty = 99 WHERE id = 1], 1)"), 1);
@@ -79,6 +96,22 @@ TEST_P(DatabaseBuiltinsTest, DbSqlAndDbClose) {
     EXPECT_EQ(Value("DbRecords"), 0);
     EXPECT_EQ(Value("DbConnect([" + DatabaseName() + "], [nothere], [])"), 0);
     EXPECT_FALSE(errors.empty());
+}
+
+// A statement the database refuses gives 0, so that the model can test it, and the database's own
+// text in the error.
+TEST_P(DatabaseBuiltinsTest, RefusedStatementsGiveZeroAndTheDatabasesText) {
+    ASSERT_EQ(Value(Connect()), 1);
+    EXPECT_EQ(Value("DbSql([INSERT INTO parts (id, name, qty) VALUES (11, 'cam', 4)], 1)"), 1);
+    EXPECT_EQ(Value("DbRecords"), 11);
+    for (const char* call : {"DbSql([INSERT INTO nowhere VALUES (1)], 1)", "DbSql([SELECT x FROM nowhere])"}) {
+        errors.clear();
+        EXPECT_EQ(Value(std::string("If(") + call + " = 1, 1, 2)"), 2) << call;
+        ASSERT_EQ(errors.size(), 1u) << call;
+        EXPECT_NE(errors.front().find("DbSql"), std::string::npos) << errors.front();
+        EXPECT_NE(errors.front().find("nowhere"), std::string::npos) << errors.front();
+    }
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM parts"), "11");
 }
 
 // A port of 127.0.0.1 where no server listens.
@@ -101,6 +134,9 @@ TEST_P(DatabaseBuiltinsTest, EveryFailedConnectGivesZeroAndItsMessage) {
     const std::string refused = "[postgresql://kq:x@127.0.0.1:" + std::to_string(ClosedPort()) + "/kqtest]";
     const std::pair<std::string, std::string> cases[] = {
         {"[" + std::string(KQ_DATABASE_TEST_DIR) + "/no such file.sqlite], [parts], []", "does not exist"},
+        // A relative name is looked up from the working folder: the message names the whole path.
+        {"[no such file.sqlite], [parts], []",
+         "does not exist: " + (std::filesystem::current_path() / "no such file.sqlite").string()},
         {database + ", [nothere], []", "nothere"},
         {database + ", [], [SELEC name FROM parts]", "SELEC"},
         {refused + ", [parts], []", "127.0.0.1"},

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kernel/services/headless_environment_services.h"
@@ -74,6 +75,25 @@ TEST_P(DatabaseGridWindowTest, GridBindsWhileTheWindowShows) {
     window->hide();
     EXPECT_EQ(window->Model()->rowCount(), 0);
     EXPECT_EQ(form.CurrentRow(), 1);
+}
+
+// A statement that gives no rows, run as DbSql runs it with the execute-only flag and without it,
+// leaves the grid showing the table with the new row, its navigator usable.
+TEST_P(DatabaseGridWindowTest, AStatementLeavesTheTableShown) {
+    window->show();
+    const std::pair<const char*, bool> statements[] = {
+        {"INSERT INTO parts (id, name, qty) VALUES (11, 'cam', 4)", true},
+        {"INSERT INTO parts (id, name, qty) VALUES (12, 'gear', 8)", false},
+    };
+    int rows = 10;
+    for (const auto& [sql, executeOnly] : statements) {
+        ASSERT_TRUE(form.OpenDataSet(sql, executeOnly, false)) << sql;
+        EXPECT_EQ(window->Model()->rowCount(), ++rows) << sql;
+        EXPECT_EQ(window->Model()->columnCount(), 5) << sql;
+        for (auto button : {TNavigateButton::Next, TNavigateButton::Insert, TNavigateButton::Refresh})
+            EXPECT_TRUE(window->Button(button)->isEnabled()) << sql;
+    }
+    EXPECT_EQ(Shown(11, 1), "gear");
 }
 
 TEST_P(DatabaseGridWindowTest, NavigatorMovesThroughTheRows) {

@@ -142,8 +142,9 @@ TEST_P(FormDatabaseTest, ExecuteOnlyRunsAStatementWithoutMoving) {
     EXPECT_TRUE(form.OpenDataSet("UPDATE parts SET qty = qty + 100 WHERE id <= 2", true, false));
     EXPECT_EQ(form.CurrentRow(), 1);
     EXPECT_EQ(form.Position(), 4);
-    EXPECT_EQ(form.FieldCount(), 0);
+    EXPECT_EQ(form.FieldCount(), 5); // the table stays, read again
     EXPECT_EQ(Scalar("SELECT qty FROM parts WHERE id = 2"), "120");
+    EXPECT_EQ(Cell(2, kQty), "120");
     EXPECT_THROW(form.OpenDataSet("UPDATE nowhere SET x = 1", true, false), EDatabaseError);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,111 @@ TEST_F(OpcClientTest, RequestsWhoseEveryItemFailsRaise) {
               "All resultvalues reported an error. Result[0] 0");
     group.AddItem("Static.Int4", true);
     EXPECT_EQ(Raised<EOPCASyncError>([&] { group.AsyncRead(nullptr, kSourceCache); }), ""); // one of three passes
+}
+
+// A server group whose cancels fail with Refusal while it is not S_OK; everything else is Inner's.
+class TRefusingCancels : public IOPCGroupObject {
+public:
+    explicit TRefusingCancels(IOPCGroupObject& inner) : Inner_(inner) {}
+    HRESULT Refusal = E_INVALIDARG;
+    int Cancels = 0;
+
+    bool Supports(TOPCInterface iface) const override { return Inner_.Supports(iface); }
+    HRESULT AddItems(const std::vector<TOPCItemDef>& items, std::vector<TOPCItemResult>& results,
+                     std::vector<HRESULT>& errors) override {
+        return Inner_.AddItems(items, results, errors);
+    }
+    HRESULT ValidateItems(const std::vector<TOPCItemDef>& items, std::vector<TOPCItemResult>& results,
+                          std::vector<HRESULT>& errors) override {
+        return Inner_.ValidateItems(items, results, errors);
+    }
+    HRESULT RemoveItems(const std::vector<std::int32_t>& handles, std::vector<HRESULT>& errors) override {
+        return Inner_.RemoveItems(handles, errors);
+    }
+    HRESULT SetActiveState(const std::vector<std::int32_t>& handles, bool active, std::vector<HRESULT>& errors) override {
+        return Inner_.SetActiveState(handles, active, errors);
+    }
+    HRESULT CreateItemEnumerator(std::unique_ptr<IOPCEnum<TOPCItemAttributes>>& items) override {
+        return Inner_.CreateItemEnumerator(items);
+    }
+    HRESULT GetState(TOPCGroupState& state) override { return Inner_.GetState(state); }
+    HRESULT SetState(const std::uint32_t* rate, std::uint32_t& revised, const bool* active, const std::int32_t* bias,
+                     const float* deadBand, const std::uint32_t* lcid, const std::int32_t* handle) override {
+        return Inner_.SetState(rate, revised, active, bias, deadBand, lcid, handle);
+    }
+    HRESULT MoveToPublic() override { return Inner_.MoveToPublic(); }
+    HRESULT SyncRead(int source, const std::vector<std::int32_t>& handles, std::vector<TOPCItemState>& states,
+                     std::vector<HRESULT>& errors) override {
+        return Inner_.SyncRead(source, handles, states, errors);
+    }
+    HRESULT SyncWrite(const std::vector<std::int32_t>& handles, const std::vector<TOPCValue>& values,
+                      std::vector<HRESULT>& errors) override {
+        return Inner_.SyncWrite(handles, values, errors);
+    }
+    HRESULT AsyncRead(std::uint32_t connection, int source, const std::vector<std::int32_t>& handles,
+                      std::uint32_t& transaction, std::vector<HRESULT>& errors) override {
+        return Inner_.AsyncRead(connection, source, handles, transaction, errors);
+    }
+    HRESULT AsyncWrite(std::uint32_t connection, const std::vector<std::int32_t>& handles,
+                       const std::vector<TOPCValue>& values, std::uint32_t& transaction,
+                       std::vector<HRESULT>& errors) override {
+        return Inner_.AsyncWrite(connection, handles, values, transaction, errors);
+    }
+    HRESULT Cancel(std::uint32_t transaction) override { return Refused([&] { return Inner_.Cancel(transaction); }); }
+    HRESULT Read2(const std::vector<std::int32_t>& handles, std::uint32_t transaction, std::uint32_t& cancelID,
+                  std::vector<HRESULT>& errors) override {
+        return Inner_.Read2(handles, transaction, cancelID, errors);
+    }
+    HRESULT Write2(const std::vector<std::int32_t>& handles, const std::vector<TOPCValue>& values,
+                   std::uint32_t transaction, std::uint32_t& cancelID, std::vector<HRESULT>& errors) override {
+        return Inner_.Write2(handles, values, transaction, cancelID, errors);
+    }
+    HRESULT Refresh2(int source, std::uint32_t transaction, std::uint32_t& cancelID) override {
+        return Inner_.Refresh2(source, transaction, cancelID);
+    }
+    HRESULT Cancel2(std::uint32_t cancelID) override { return Refused([&] { return Inner_.Cancel2(cancelID); }); }
+    HRESULT Advise(std::shared_ptr<IOPCDataCallback> sink, std::uint32_t& cookie) override {
+        return Inner_.Advise(std::move(sink), cookie);
+    }
+    HRESULT Unadvise(std::uint32_t cookie) override { return Inner_.Unadvise(cookie); }
+
+private:
+    template <typename F> HRESULT Refused(F cancel) {
+        ++Cancels;
+        return Refusal != S_OK ? Refusal : cancel();
+    }
+    IOPCGroupObject& Inner_;
+};
+
+// A cancel that fails keeps its entry: the next pass tries it again, and the failure is reported
+// (by Unsubscribe through its second pass) rather than lost with the entry.
+TEST_F(OpcClientTest, AFailedCancelIsTriedAgainAndReported) {
+    TOPCGroup& real = NewGroup("Real");
+    auto refusing = std::make_shared<TRefusingCancels>(*real.Object());
+    TOPCGroup group(Server, kManual, real.Fields(), refusing, 9);
+    group.Subscribe();
+    group.Sink()->AddPending({1, 7, 70});
+    group.Sink()->AddPending({0, 8, 8});
+    EXPECT_EQ(Raised<EOPCASync2Error>([&] { group.Sink()->CancelAll(); }).substr(0, 33),
+              "Could not cancel transaction 70. ");
+    EXPECT_EQ(refusing->Cancels, 2); // both were tried
+    EXPECT_EQ(group.Sink()->PendingCount(), 2u);
+    EXPECT_FALSE(Raised<EOPCASync2Error>([&] { group.Unsubscribe(); }).empty());
+    ASSERT_NE(group.Sink(), nullptr); // the sink stays attached
+    refusing->Refusal = S_OK;
+    group.Unsubscribe(); // the server has none of them: E_FAIL, done
+    EXPECT_EQ(group.Sink(), nullptr);
+}
+
+// In a group that reads its items once, an item that cannot be read fails the add and leaves no item.
+TEST_F(OpcClientTest, AFailedReadOnceAddLeavesNoItem) {
+    TOPCGroup& once = NewGroup("Once", kGetValuesOnce);
+    once.AddItem("ReadOnly.Int4", true);
+    EXPECT_FALSE(Raised<EOPCSyncError>([&] { once.AddItem("WriteOnly.Int4", true); }).empty());
+    EXPECT_EQ(once.ItemCount(), 1);
+    EXPECT_EQ(once.ItemIndexByID("WriteOnly.Int4"), -1);
+    EXPECT_EQ(once.AddItem("ReadOnly.Text", true), 1); // its slot is free again
+    once.SyncRead(nullptr, kSourceCache);               // and the server reads no unreadable item
 }
 
 TEST_F(OpcClientTest, UnsubscribingCancelsThePendingRequests) {

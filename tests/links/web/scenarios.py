@@ -220,13 +220,30 @@ def mail_send(s):
 
 
 def mail_refused(s):
-    """A server that refuses the connection: both status lines, and still 1."""
+    """A server that refuses the connection: both status lines, and 0. An address that holds a line
+    break is refused before anything is sent: a recipient, a copy recipient and the sender."""
+    injected = os.path.join(s.state, "smtp", "inject.json")
+    if os.path.exists(injected):
+        os.remove(injected)
     output = s.run(traced("sent", number(
         "MailSend([Runner], [one@example.invalid], [S], [B], [], [], [], [127.0.0.1], [%d], [], "
         "[refused@example.invalid])" % s.ports["refused"])) + traced("badport", number(
-        "MailSend([Runner], [one@example.invalid], [S], [B], [], [], [], [127.0.0.1], [abc])")) + "Exit;\n")
-    expect_lines(output, ["Mail: Error connecting to smtp server", "Mail: Error sending message", "sent 1",
-                          "Mail: Error", "badport 0"])
+        "MailSend([Runner], [one@example.invalid], [S], [B], [], [], [], [127.0.0.1], [abc])"))
+        + "Dim([crlf], vbString, Concat(Char(13), Char(10)));\n"
+        + "".join(traced(label, number(
+            "MailSend([Runner], %s, [S], [B], [], [], %s, [127.0.0.1], [%d], [], %s)"
+            % (to, cc, s.ports["smtp"], sender)))
+            for label, to, cc, sender in [
+                ("to", "Concat([ops@example.invalid], crlf, [RCPT TO:<evil@example.invalid>])", "[]",
+                 "[inject@example.invalid]"),
+                ("cc", "[ops@example.invalid]", "Concat([a@example.invalid], Char(10))", "[inject@example.invalid]"),
+                ("from", "[ops@example.invalid]", "[]", "Concat([inject@example.invalid], crlf, [DATA])")])
+        + "Exit;\n")
+    expect_lines(output, ["Mail: Error connecting to smtp server", "Mail: Error sending message", "sent 0",
+                          "Mail: Error", "badport 0", "to 0", "cc 0", "from 0",
+                          'Mail: The address "ops@example.invalid??RCPT TO:<evil@example.invalid>" holds a control '
+                          'character and is refused'])
+    expect(not os.path.exists(injected), "a refused address was sent")
 
 
 MESSAGE_PLAIN = """From: Alice Example <alice@example.invalid>
@@ -356,10 +373,15 @@ def ftp_transfer(s):
                    + traced("down", number("Download(%s, [remote.bin], [%s])" % (login, back)))
                    + traced("missing", number("Download(%s, [no such file.bin], [%s])" % (login, back)))
                    + traced("nohost", number("Upload([ftp.nohost.invalid], [a], [b], [%s], [x.bin])" % local))
+                   + traced("badlogin", number("Download(%s, [%s], [not-the-password], [remote.bin], [%s])"
+                                               % (host, peers.FTP_USER, s.path("never.bin"))))
                    + "Exit;\n")
     expect_lines(output, ["FTP : Uploaded %s to remote.bin" % local, "up 1",
                           "FTP : Downloaded remote.bin to %s" % back, "down 1",
-                          "missing 0", "FTP : Unable to connect to ftp.nohost.invalid", "FTP : Error", "nohost 0"])
+                          "missing 0", "FTP : Unable to connect to ftp.nohost.invalid (", "FTP : Error", "nohost 0",
+                          "FTP : 127.0.0.1:%d refused the login (" % s.ports["ftp"], "badlogin 0"])
+    expect("Unable to connect to 127.0.0.1" not in output, "a refused login reads as a failed connect")
+    expect("not-the-password" not in output, "a password reached the trace")
     with open(os.path.join(s.state, "ftp", "remote.bin"), "rb") as f:
         expect(f.read() == data, "the uploaded file differs")
     with open(s.path("back.bin"), "rb") as f:
@@ -388,7 +410,8 @@ def http_get(s):
         + "GetHttp([127.0.0.1:%d/cut], [%s], [], [Trace([error cut])]);\n" % (s.ports["cut_http"], s.path("cut.txt"))
         + "Exit;\n")
     expect_lines(output, ["done figures", "said by the page", "done page", "error missing", "error nohost",
-                          "error cut"])
+                          "error cut", "HTTP : Unable to get the requested page http://%s/missing.txt (" % base])
+    expect("404" in output.split("/missing.txt (")[1].split("\n")[0], "the status of a missing page is not said")
     expect("error figures" not in output and "done missing" not in output, "wrong script ran")
     with open(s.path("figures.txt")) as f:
         expect(f.read() == "12;34\n", "figures.txt differs")
@@ -421,7 +444,7 @@ def link_timeout(s):
             "[slow@example.invalid])" % s.ports["trickle_smtp"])))
         + "Exit;\n")
     expect_lines(output, ["error slow", "HTTP : Unable to get the requested page", "FTP : Error", "down 0",
-                          "summary Error", "Mail: Error", "Mail: Error sending message", "sent 1"])
+                          "summary Error", "Mail: Error", "Mail: Error sending message", "sent 0"])
     expect("done slow" not in output, "a page cut by the time-out counted as done")
     for label in ("http", "ftp", "pop3", "smtp"):
         expect(took(output, label) <= 3000, "%s took %d ms" % (label, took(output, label)))
@@ -647,6 +670,38 @@ def listen_records_on(s, port):
     return True
 
 
+def listen_after_destroy(s):
+    """An atom that listens is destroyed: a message to its port is reported as heard by no atom, and
+    the port closes."""
+    on_free_ports(1, partial(listen_after_destroy_on, s))
+
+
+def listen_after_destroy_on(s, port):
+    listener = start_listening(s, ATOM % ("ear", "Ear")
+                               + traced("listen", number("SocketStartListen(ear, %d)" % port))
+                               + "DestroyAtom(ear);\n"
+                               + traced("destroyed", "[yes]")
+                               + "Dim([since], vbValue, GetTickCount);\n"
+                               + "LoopUntil(GetTickCount - since > 8000, Do(ProcessMessages, Sleep(10)));\n"
+                               + "Exit;\n", port)
+    if listener is None:
+        return False
+    listener.wait_for("destroyed yes")
+    with socket.create_connection(("127.0.0.1", port), timeout=60) as peer:
+        peer.sendall(b"anyone?")
+        heard = listener.wait_for("no atom listened to", timeout=30)
+    expect("A socketmessage arrived that no atom listened to" in heard, "the message was not reported:\n" + heard)
+    time.sleep(0.5)
+    try:
+        socket.create_connection(("127.0.0.1", port), timeout=5).close()
+        still_open = True
+    except OSError:
+        still_open = False
+    s.finish(listener)
+    expect(not still_open, "the port of the destroyed atom stayed open")
+    return True
+
+
 class Collector:
     """A peer on a port of 127.0.0.1 that keeps what each connection sent, in the order it accepted them."""
     def __init__(self, listener):
@@ -702,6 +757,30 @@ def posts_to_two_peers(s):
     expect(got_a == ["onetwo", "four"], "the first peer got %r" % got_a)
     expect(got_b == ["three"], "the second peer got %r" % got_b)
 
+
+
+def write_then_close(s):
+    """The posting client opened, written at once (while its connection is still being made) and
+    closed: the peer gets the texts before the close, each write answers its length. A text for a
+    port that refuses the connection answers -1, and a post there 0."""
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.bind((peers.HOST, 0))
+    listener.listen(8)
+    peer = Collector(listener)
+    port = listener.getsockname()[1]
+    refused = s.ports["refused"]
+    output = s.run("SocketOpenClient([127.0.0.1], %d);\n" % port
+                   + traced("first", number("SocketWriteClient([hello])"))
+                   + traced("second", number("SocketWriteClient([ world])"))
+                   + "SocketCloseClient;\n"
+                   + traced("closed", "[yes]")
+                   + traced("refused", number("SocketWriteClient([lost], [127.0.0.1], %d)" % refused))
+                   + "SocketCloseClient;\n"
+                   + traced("post", number("SocketPost([lost], [127.0.0.1], %d)" % refused))
+                   + "Exit;\n")
+    expect_lines(output, ["first 5", "second 6", "closed yes", "Socket: connect error", "Socket: write error",
+                          "refused -1", "post 0"])
+    expect(peer.received(1) == ["hello world"], "the peer got %r" % peer.texts)
 
 if __name__ == "__main__":
     kq, state, work, name = sys.argv[1:5]

@@ -130,10 +130,10 @@ TEST_F(TransferTimeOutTest, ASlowPageEndsAtTheTimeOutWhileTheWindowsPaint) {
     EXPECT_LE(took.count(), 3000);
     EXPECT_GE(window.Paints - paintsBefore, 5) << "the window did not paint while the page came";
     EXPECT_EQ(std::filesystem::file_size(File), 0u) << "part of the page was kept";
-    const std::vector<std::string> expected = {
-        "The exchange with 127.0.0.1 was ended by the link time-out of 2 s before it was complete.",
-        GetLangText(2705)};
-    EXPECT_EQ(Traced, expected);
+    ASSERT_EQ(Traced.size(), 2u);
+    EXPECT_EQ(Traced[0], "The exchange with 127.0.0.1 was ended by the link time-out of 2 s before it was complete.");
+    const std::string failed = GetLangText(2705) + " http://127.0.0.1:" + std::to_string(peer.Port()) + "/page.txt (";
+    EXPECT_EQ(Traced[1].substr(0, failed.size()), failed);
 }
 
 } // namespace
