@@ -577,7 +577,7 @@ protected:
     // differs from the one before.
     void mouseReleaseEvent(QMouseEvent* event) override {
         QFrame::mouseReleaseEvent(event);
-        if (Host.Control == nullptr || event->button() != Qt::LeftButton ||
+        if (!Host.Alive() || event->button() != Qt::LeftButton ||
             !rect().contains(event->position().toPoint()))
             return;
         const std::int32_t before = Host.Control->IntValue(kPropColor);
@@ -824,7 +824,7 @@ public:
 
 private:
     static void Rebuild(THosted<Menu>& menu) {
-        if (menu.Host.Control == nullptr) return;
+        if (!menu.Host.Alive()) return;
         menu.clear();
         qDeleteAll(menu.template findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
         AddMenuItems(menu, menu.Host.Control->Items().Menu.TopItems(), menu.Host);
@@ -878,6 +878,7 @@ private:
         bool eventFilter(QObject*, QEvent* event) override {
             if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Delete)
                 return false;
+            if (!Host_.Alive()) return true;
             TTreeModel& model = Host_.Control->Items().Tree;
             TTreeNodeData* node = model.Selected();
             if (node == nullptr) return false;

@@ -691,16 +691,18 @@ TAdapterHost TQtInstanceWindow::HostOf(TLiveControl& control) {
     TAdapterHost host;
     host.Control = &control;
     host.Guard = Guard_.get();
-    host.Raise = [this, index](int eventKind, std::vector<std::int32_t>* params) {
-        return Instance_.Inspector.RunHook(Instance_, index, eventKind, params);
+    const QPointer<QObject> alive = host.Guard;
+    host.Raise = [this, index, alive](int eventKind, std::vector<std::int32_t>* params) {
+        return alive != nullptr && Instance_.Inspector.RunHook(Instance_, index, eventKind, params);
     };
-    host.WidgetOf = [this](int other) {
-        return other >= 0 && other < static_cast<int>(Views_.size())
+    host.WidgetOf = [this, alive](int other) {
+        return alive != nullptr && other >= 0 && other < static_cast<int>(Views_.size())
                    ? Views_[static_cast<std::size_t>(other)]->Widget()
                    : nullptr;
     };
     if (control.Kind.Kind == kKindMainMenu)
-        host.MenuBarChanged = [this, index](QWidget& bar) {
+        host.MenuBarChanged = [this, index, alive](QWidget& bar) {
+            if (alive == nullptr) return;
             // The form shows the main menu its MainMenu names, or its first when it names none.
             const std::int32_t named = Instance_.Control(0).IntValue(kPropMainMenu);
             if (named == index + 1 || (named == 0 && (!Form_->HasMenuBar() || bar.parentWidget() == Form_)))
