@@ -500,10 +500,8 @@ public:
             table.verticalHeader()->setMinimumSectionSize(std::min(value.Int, 15));
             table.verticalHeader()->setDefaultSectionSize(value.Int);
             return true;
-        case kPropOptions: // FixedVertLine 0, FixedHorzLine 1, VertLine 2, HorzLine 3, ..., Editing 6
-            table.setShowGrid((value.Int & 0x0C) != 0);
-            table.setEditTriggers((value.Int & 0x40) != 0 ? QAbstractItemView::AllEditTriggers
-                                                          : QAbstractItemView::NoEditTriggers);
+        case kPropOptions:
+            ShowOptions(table, value.Int);
             return true;
         case kPropActiveColumn:
         case kPropActiveRow:
@@ -540,6 +538,24 @@ public:
     }
 
 private:
+    // The members of the grid's Options set that the table shows, by their element numbers.
+    enum TGridOption {
+        kVertLine = 2,
+        kHorzLine = 3,
+        kRangeSelect = 4,
+        kEditing = 10,
+        kRowSelect = 12,
+    };
+    static bool Has(std::int32_t options, TGridOption option) { return (options >> option & 1) != 0; }
+    static void ShowOptions(QTableWidget& table, std::int32_t options) {
+        table.setShowGrid(Has(options, kVertLine) || Has(options, kHorzLine));
+        table.setEditTriggers(Has(options, kEditing) ? QAbstractItemView::AllEditTriggers
+                                                     : QAbstractItemView::NoEditTriggers);
+        table.setSelectionBehavior(Has(options, kRowSelect) ? QAbstractItemView::SelectRows
+                                                            : QAbstractItemView::SelectItems);
+        table.setSelectionMode(Has(options, kRangeSelect) ? QAbstractItemView::ExtendedSelection
+                                                          : QAbstractItemView::SingleSelection);
+    }
     static void Fill(QTableWidget& table, TLiveControl& control) {
         const TStringGrid& grid = control.Items().Grid;
         table.setRowCount(grid.RowCount());

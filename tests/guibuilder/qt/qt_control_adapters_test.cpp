@@ -492,6 +492,50 @@ TEST_F(QtAdapterTest, MenuItemsAndTreeNodesRunTheirCode) {
     EXPECT_EQ(Stored("changed"), 1);
 }
 
+// A tree without code of its own: choosing a node runs only that node's code, and nothing that
+// would run itself again.
+TEST_F(QtAdapterTest, ATreeWithoutCodeRunsOnlyTheCodeOfTheChosenNode) {
+    Run("GuiControl([TreeView1], GuiSet([TreeItems], " +
+        Text("|objectstart|level:0|name:a|txt:A|objectend"
+             "|objectstart|level:0|name:b|txt:B|selectcode:GuiStore({picked}, 4)|objectend") +
+        "))");
+    auto* tree = Widget<QTreeWidget>("TreeView1");
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    tree->setCurrentItem(tree->topLevelItem(0));
+    EXPECT_EQ(Get("TreeView1", "Selected"), "a");
+    tree->setCurrentItem(tree->topLevelItem(1));
+    EXPECT_EQ(Get("TreeView1", "Selected"), "b");
+    EXPECT_EQ(Stored("picked"), 4);
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+}
+
+// The table's Options act by their element numbers.
+TEST_F(QtAdapterTest, TheTablesOptionsActByTheirElementNumbers) {
+    auto* table = Widget<QTableWidget>("Table1");
+    const struct {
+        const char* What;
+        int Options;
+        bool Editable;
+        bool Grid;
+        QAbstractItemView::SelectionBehavior Behaviour;
+        QAbstractItemView::SelectionMode Mode;
+    } cases[] = {
+        {"Editing (10)", 1 << 10, true, false, QAbstractItemView::SelectItems, QAbstractItemView::SingleSelection},
+        {"RowSizing (6)", 1 << 6, false, false, QAbstractItemView::SelectItems, QAbstractItemView::SingleSelection},
+        {"VertLine (2), RangeSelect (4)", 1 << 2 | 1 << 4, false, true, QAbstractItemView::SelectItems,
+         QAbstractItemView::ExtendedSelection},
+        {"HorzLine (3), RowSelect (12)", 1 << 3 | 1 << 12, false, true, QAbstractItemView::SelectRows,
+         QAbstractItemView::SingleSelection},
+    };
+    for (const auto& c : cases) {
+        Run("GuiControl([Table1], GuiSet([Options], " + std::to_string(c.Options) + "))");
+        EXPECT_EQ(table->editTriggers() != QAbstractItemView::NoEditTriggers, c.Editable) << c.What;
+        EXPECT_EQ(table->showGrid(), c.Grid) << c.What;
+        EXPECT_EQ(table->selectionBehavior(), c.Behaviour) << c.What;
+        EXPECT_EQ(table->selectionMode(), c.Mode) << c.What;
+    }
+}
+
 TEST_F(QtAdapterTest, ButtonApplyReachesEveryControlAfterClick) {
     Run("GuiControl([Button1], GuiSet([Apply], 3))");
     Code("Button1", "Click", "GuiStore({order}, 1)");
