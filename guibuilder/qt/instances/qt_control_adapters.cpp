@@ -665,7 +665,10 @@ public:
     bool Show(QWidget& widget, TLiveControl&, int id, const TVariant& value) const override {
         auto& edit = static_cast<TShadowEdit&>(widget);
         if (id == kPropCode) {
-            if (edit.text() != ToQt(value.Text)) edit.setText(ToQt(value.Text));
+            if (edit.text() != ToQt(value.Text)) {
+                edit.setText(ToQt(value.Text));
+                edit.setCursorPosition(0); // a code set from outside reads from its start
+            }
         } else if (id == kPropContainsScript) {
             edit.SetScriptMarker(value.Int != 0);
         } else {

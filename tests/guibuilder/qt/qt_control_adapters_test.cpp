@@ -581,8 +581,10 @@ TEST_F(QtAdapterTest, CodeFieldsMakeCode) {
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(Get("ScriptEdit1", "Code"), "!");
     EXPECT_EQ(edit->text().toStdString(), "!");
+    EXPECT_EQ(edit->cursorPosition(), 0) << "the code reads from its start";
     EXPECT_EQ(Stored("edited"), 1);
     Run("GuiControl([ScriptEdit1], GuiSet([ContainsQ7S], [False]))");
+    edit->end(false);
     QApplication::sendEvent(edit, &key);
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(edit->text().toStdString(), "!a");
