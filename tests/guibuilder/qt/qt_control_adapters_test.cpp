@@ -36,6 +36,8 @@
 #include "guibuilder/core/instances/instance.h"
 #include "guibuilder/core/instances/view_panel.h"
 #include "guibuilder/qt/instances/qt_control_adapters.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_handles.h"
 #include "guibuilder/qt/editors/qt_icon_box.h"
 #include "guibuilder/qt/editors/qt_shadow_combo_box.h"
 #include "guibuilder/qt/editors/qt_value_editors.h"
@@ -54,10 +56,12 @@ protected:
     void SetUp() override {
         EveryKindTest::SetUp();
         form = InstanceWidget(*inspector->Current());
+        ViewPanelEngines().ModelAtom = [this] { return &model; }; // the view panels show the open model
     }
     void TearDown() override {
         SetColourChooser(nullptr);
         EveryKindTest::TearDown();
+        ViewPanelEngines().ModelAtom = nullptr;
     }
     // The widget of a control, by its name.
     template <class T> T* Widget(const std::string& name) {
@@ -112,6 +116,7 @@ protected:
     }
 
     QWidget* form = nullptr;
+    TAtom model;
 };
 
 TEST_F(QtAdapterTest, EveryKindGetsItsWidget) {
@@ -719,6 +724,41 @@ TEST_F(QtAdapterTest, ViewPanelsOpenTheirEngineAsTheFormIsShown) {
     EXPECT_EQ(opened, 1) << "the event loop does not open it again";
     owned->Close();
     QApplication::processEvents();
+    Run("GuiDestroyAll");
+    ViewPanelEngines() = {};
+}
+
+// With no model open, a form with view panels is made and shown without an error, its panels empty;
+// a panel opens its view once a script gives it a display atom.
+TEST_F(QtAdapterTest, ViewPanelsWithoutADisplayAtomStayEmptyUntilGivenOne) {
+    HeadlessViewServices views;
+    views.Registry().RegisterEngineClass(TEngineKind::TwoD, [](std::int32_t key, TAtom* atom) {
+        return new TRecordingEngine(TEngineKind::TwoD, key, atom);
+    });
+    int opened = 0;
+    TViewPanelEngines& engines = ViewPanelEngines();
+    engines.Registry = &views.Registry();
+    engines.ModelAtom = [] { return nullptr; };
+    engines.Open2D = [&opened](TDrawEngineBase& engine, const TView2DOpenRecord&) {
+        ++opened;
+        static_cast<TRecordingEngine&>(engine).Open();
+    };
+    TakeErrors();
+    ASSERT_NE(Run("GuiCreate([All], [second])").Number, 0);
+    EXPECT_NE(Run("GuiShow([second])").Number, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+    EXPECT_EQ(opened, 0);
+    AcquireAtomHandle(model);
+    Run("GuiControl([Visualization2D1], GuiSet([DisplayAtom], " + std::to_string(AtomHandle(&model)) + "))");
+    EXPECT_EQ(opened, 1);
+    const std::int32_t key = static_cast<std::int32_t>(GetNumber("Visualization2D1", "EngineID"));
+    ASSERT_GT(key, 0);
+    std::unique_ptr<TRecordingEngine> owned(
+        static_cast<TRecordingEngine*>(views.Registry().FindDrawEngine(key, TEngineKind::TwoD)));
+    owned->Close();
+    QApplication::processEvents();
+    ReleaseAtomHandle(model);
     Run("GuiDestroyAll");
     ViewPanelEngines() = {};
 }
