@@ -36,7 +36,7 @@ AddMenu([&Debugger], [&Model], [DisplayDebugger(1)]);
 AddMenu([&Watches], [&Model], [DisplayWatches(1)]);
 AddMenu([&Application variables], [&Model], [DisplayAppVar(1)]);
 AddMenu([-], [&Model], []);
-AddMenu([&Form designer], [&Model], [GuiInspector(1)]);
+AddMenu([F&orm designer], [&Model], [GuiInspector(1)]);
 { The CAD import wizard may make the model (the import scripts make what they need): the open
   windows and the title show the model that the import leaves. }
 AddMenu([&CAD import...], [&Model], [Do(ShowCadImportWizard, ShowModelInWindows, ShowModelName)]);

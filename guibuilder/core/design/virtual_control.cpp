@@ -41,6 +41,15 @@ void SetActivePage(TVirtualControl& pages, int index) {
     pages.SetValue(kPropActivePage, TVariant::Of(index + 1));
 }
 
+bool OnShownPages(const TControlInfo& entry) {
+    for (const TControlInfo* at = &entry; at->Parent != nullptr; at = at->Parent) {
+        const TControlInfo& parent = *at->Parent;
+        if (parent.Kind->Kind == kKindMultiPage && PtrListIndexOf(parent.Children, at) != ActivePageOf(parent))
+            return false;
+    }
+    return true;
+}
+
 // Every stored property takes its kind's default, also one not flagged for a default, else what
 // its class gives it: the values live here, with no widget library behind them to give them.
 std::string NewControlValues(const TFormInfo& form, const TControlClassInfo& kind) {

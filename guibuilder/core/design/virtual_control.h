@@ -145,6 +145,8 @@ bool ReleaseDesignedForm(TFormInfo*& form);
 // count from 1, as scripts and the page control's widget count them.
 int ActivePageOf(const TControlInfo& pages);
 void SetActivePage(TVirtualControl& pages, int index);
+// Whether Entry lies on the pages its page controls show: a page shows only its own controls.
+bool OnShownPages(const TControlInfo& entry);
 
 // Whether Entry is still part of Form.
 bool BelongsTo(const TFormInfo& form, const TControlInfo* entry);

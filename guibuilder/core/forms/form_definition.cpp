@@ -112,6 +112,7 @@ void FreeControlTree(TControlInfo* entry) {
 void FreeFormInfo(TFormInfo* form) {
     if (form == nullptr) return;
     if (form->Library != nullptr) PtrListRemove(form->Library->Members, form);
+    if (form->Parent != nullptr) PtrListRemove(form->Parent->Children, form);
     for (void* child : form->Children.Items)
         FreeControlTree(static_cast<TControlInfo*>(child));
     delete form;

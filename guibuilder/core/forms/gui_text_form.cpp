@@ -432,7 +432,7 @@ private:
         for (const TPendingLink& link : Links_)
             SetStoredValue(PasteForm_, *link.Holder, link.Position,
                            TVariant::Of(ReferenceIndexOfEntry(*PasteForm_, link.Target)));
-        Form_->AllControls.Items.clear();
+        PtrListSetCount(Form_->AllControls, 0);
         FreeFormInfo(Form_);
         Form_ = nullptr;
     }

@@ -8,27 +8,35 @@ namespace {
 auto At(TPtrListRec& list, std::int32_t index) {
     return list.Items.begin() + index;
 }
+// The array keeps exactly Count entries: each change of the count gives it that size again
+// (size over speed: the lists of a form are short).
+void Fit(TPtrListRec& list) {
+    list.Items.shrink_to_fit();
+}
 } // namespace
 
 void PtrListSetCount(TPtrListRec& list, std::int32_t count) {
     list.Items.resize(static_cast<std::size_t>(std::max(count, 0)), nullptr);
-    list.Items.shrink_to_fit();
+    Fit(list);
 }
 
 std::int32_t PtrListAdd(TPtrListRec& list, void* item) {
     list.Items.push_back(item);
+    Fit(list);
     return list.Count() - 1;
 }
 
 void PtrListDelete(TPtrListRec& list, std::int32_t index) {
     if (index < 0 || index >= list.Count()) return;
     list.Items.erase(At(list, index));
+    Fit(list);
 }
 
 void PtrListDeleteRange(TPtrListRec& list, std::int32_t index, std::int32_t n) {
     if (n <= 0 || index < 0 || index >= list.Count()) return;
     n = std::min(n, list.Count() - index);
     list.Items.erase(At(list, index), At(list, index + n));
+    Fit(list);
 }
 
 std::int32_t PtrListIndexOf(const TPtrListRec& list, const void* item) {
@@ -42,6 +50,7 @@ void PtrListInsert(TPtrListRec& list, void* item, std::int32_t index) {
         list.Items.push_back(item);
     else
         list.Items.insert(At(list, index), item);
+    Fit(list);
 }
 
 void PtrListMove(TPtrListRec& list, std::int32_t from, std::int32_t to) {
@@ -68,6 +77,7 @@ void PtrListInsertArray(void* const* items, std::int32_t n, TPtrListRec& list, s
     if (index < 0) index = 0;
     if (index > list.Count()) index = list.Count();
     list.Items.insert(At(list, index), items, items + n);
+    Fit(list);
 }
 
 } // namespace kq::gui

@@ -1,6 +1,7 @@
 #pragma once
 // The pointer list of the GUI builder: a count and an array of exactly that many pointers, no
-// spare room. It owns nothing that its entries point to.
+// spare room: every routine that changes the count gives the array that size again. It owns
+// nothing that its entries point to. Change it only through these routines.
 
 #include <cstdint>
 #include <vector>

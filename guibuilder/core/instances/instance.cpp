@@ -16,6 +16,13 @@ namespace {
 
 constexpr const char* kItemCode = "ExecString(GuiGet([icode]))";
 
+// The events that run the code kept in the menu item or tree node that raised them. Only these get
+// the item code when they have none: a tree's NodeChange hands its code to the tree, which runs it
+// through its node event, so the item code there would run itself without end.
+bool RunsItemCode(int eventKind) {
+    return eventKind == kEventMenuItem || eventKind == kEventTreeNode;
+}
+
 bool VisitsEveryControl(int eventKind) {
     return eventKind == kEventApply || eventKind == kEventInit || eventKind == kEventUpdate;
 }
@@ -164,9 +171,9 @@ void TInstance::BindEvents() {
         const int kind = entry.Kind->Kind;
         for (std::size_t slot = 0; slot < entry.Events.size(); ++slot) {
             const TEventCodeInfo& code = entry.Events[slot];
-            const bool itemKind = kind == kKindMainMenu || kind == kKindTreeView || kind == kKindPopupMenu;
-            const std::string text = code.Code.empty() && itemKind ? std::string(kItemCode) : code.Code;
-            const bool buttonClick = kind == kKindButton && entry.Kind->Events[slot]->Index == kEventClick;
+            const int eventKind = entry.Kind->Events[slot]->Index;
+            const std::string text = code.Code.empty() && RunsItemCode(eventKind) ? std::string(kItemCode) : code.Code;
+            const bool buttonClick = kind == kKindButton && eventKind == kEventClick;
             if (text.empty() && !code.Linked() && !buttonClick) continue;
             TOnEventInfo* binding = place(i, slot);
             binding->Code = text;
@@ -183,9 +190,8 @@ void TInstance::BindEvents() {
 // The bindings a new control gets without code of its own, as BindEvents gives them.
 void TInstance::BindNewControl(int index) {
     const TControlClassInfo& kind = *Entry(index).Kind;
-    const bool itemKind = kind.Kind == kKindMainMenu || kind.Kind == kKindTreeView || kind.Kind == kKindPopupMenu;
     for (const TEventInfo* event : kind.Events) {
-        if (itemKind)
+        if (RunsItemCode(event->Index))
             AddBinding(index, kItemCode, event->Index, nullptr);
         else if (kind.Kind == kKindButton && event->Index == kEventClick)
             AddBinding(index, "", event->Index, nullptr);

@@ -162,8 +162,10 @@ std::vector<std::string> TTreeModel::Select(TTreeNodeData* node) {
     if (Selected_ != nullptr && !Selected_->DeselectCode.empty()) codes.push_back(Selected_->DeselectCode);
     Selected_ = node;
     std::string change = ChangeCode;
+    // The node's own code joins the tree's NodeChange code; alone when the tree has none, since
+    // "do(,code)" does not compile.
     if (node != nullptr && !node->SelectCode.empty())
-        change = "do(" + ChangeCode + "," + node->SelectCode + ")";
+        change = ChangeCode.empty() ? node->SelectCode : "do(" + ChangeCode + "," + node->SelectCode + ")";
     if (!change.empty()) codes.push_back(change);
     return codes;
 }

@@ -108,8 +108,12 @@ void TViewPanel::Open(TWindowHandle window) {
     if (Engine_ != nullptr || Opening_ || engines.Registry == nullptr ||
         !(is3D ? bool(engines.Open3D) : bool(engines.Open2D)))
         return;
-    TDrawEngineBase* engine = engines.Registry->CreateDrawEngine(
-        is3D ? TEngineKind::ThreeD : TEngineKind::TwoD, DisplayAtomOf(Control_));
+    // Without a display atom (no model open, none given) the panel stays empty, which is no
+    // failure: it opens its view once it is given one.
+    TAtom* atom = DisplayAtomOf(Control_);
+    if (atom == nullptr) return;
+    TDrawEngineBase* engine =
+        engines.Registry->CreateDrawEngine(is3D ? TEngineKind::ThreeD : TEngineKind::TwoD, atom);
     Opening_ = true;
     try {
         if (is3D)

@@ -4,6 +4,7 @@
 #include <QBrush>
 #include <QClipboard>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QStyleHints>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -37,6 +39,7 @@ namespace {
 
 constexpr int kStatusbarHeight = 24;
 constexpr std::uint16_t kAllCategories = 0x3FF;
+constexpr std::int32_t kFormBorderSizeable = 2;
 // The selection marks are solid grey, seen on light and dark controls alike.
 const QColor kMarksColour(128, 128, 128);
 
@@ -90,6 +93,11 @@ TFormInfo* PreviewCopy(const TFormInfo& form) {
         if (kind == kKindMainMenu) SetIfStored(*copy, entry, kPropMainMenuItems, TVariant::OfText({}));
     };
     prepare(*copy);
+    // The design window takes any size the modeller gives it; the form's limits and border are
+    // for its instances.
+    for (int id : {kPropMaxHeight, kPropMaxWidth, kPropMinHeight, kPropMinWidth})
+        SetIfStored(*copy, *copy, id, TVariant::Of(0));
+    SetIfStored(*copy, *copy, kPropBorderStyle, TVariant::Of(kFormBorderSizeable));
     for (void* entry : copy->AllControls.Items)
         prepare(*static_cast<TControlInfo*>(entry));
     return copy;
@@ -291,6 +299,7 @@ void TDesignSurface::paintEvent(QPaintEvent*) {
     const TVirtualForm& form = Editor().Form();
     for (void* entry : form.Form.AllControls.Items) {
         const TVirtualControl& control = form.Of(*static_cast<TControlInfo*>(entry));
+        if (!OnShownPages(control.Entry)) continue;
         const int kind = control.Entry.Kind->Kind;
         if (control.Entry.Kind->NonVisual) PaintPlaceholder(painter, control);
         if (kind == kKindVisualization2D || kind == kKindVisualization3D) PaintViewPanel(painter, control);
@@ -381,6 +390,9 @@ TQtFormDesigner::TQtFormDesigner(TFormInfo& form, QWidget* parent)
     : QWidget(parent), Editor_(std::make_unique<TFormEditor>(form)),
       Preview_(std::make_unique<TFormInspector>(std::make_unique<TQtInstanceFactory>())) {
     Surface_ = new TDesignSurface(*this);
+    // A double click is measured as the desktop measures it.
+    Editor_->DoubleClickTime = static_cast<std::uint32_t>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    Editor_->DoubleClickDistance = QGuiApplication::styleHints()->mouseDoubleClickDistance();
     InstallObserver();
     Rebuild();
 }
@@ -489,7 +501,12 @@ bool TQtFormDesigner::PageArea(const TControlInfo& page, TDesignRect& area) cons
 
 void TQtFormDesigner::DestroyPreview() {
     if (Instance_ == nullptr) return;
-    if (FormWidget_ != nullptr) FormWidget_->hide();
+    // The old widgets go from the event loop: until then they leave the design window, which
+    // paints and grabs only the preview it shows.
+    if (FormWidget_ != nullptr) {
+        FormWidget_->hide();
+        FormWidget_->setParent(nullptr);
+    }
     Preview_->DestroyInstance(Instance_);
     Instance_ = nullptr;
     FormWidget_ = nullptr;

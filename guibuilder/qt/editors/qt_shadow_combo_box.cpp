@@ -110,7 +110,13 @@ void TShadowComboBox::SetCodeItems(const std::string& text) {
 
 void TShadowComboBox::SetResultCode(const std::string& text) {
     ChangeResultCode(text);
+    ShowInOverlay(text);
+}
+
+// The overlay reads from the start of its text, as a field set from outside does.
+void TShadowComboBox::ShowInOverlay(const std::string& text) {
     Overlay->setText(ToQt(text));
+    Overlay->setCursorPosition(0);
 }
 
 void TShadowComboBox::SetFieldVisible(bool visible) {
@@ -137,7 +143,7 @@ void TShadowComboBox::ComboChange(int index) {
     Dropped = false;
     const auto at = static_cast<std::size_t>(index);
     ChangeResultCode(at < CodeList.size() ? CodeList[at] : entry);
-    Overlay->setText(ToQt(entry + kEntryPadding));
+    ShowInOverlay(entry + kEntryPadding);
     if (OnCodeChange) OnCodeChange();
 }
 

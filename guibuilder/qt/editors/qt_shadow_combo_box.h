@@ -62,6 +62,7 @@ private:
     void ComboChange(int index);
     void ChangeResultCode(const std::string& text);
     void PlaceOverlay();
+    void ShowInOverlay(const std::string& text);
     void FitMarkerFont();
     std::string ResultCode_;
 };

@@ -54,6 +54,7 @@ void TShadowEdit::OpenCodeEditor() {
     const std::optional<std::string> code = EditScriptCode("Edit Q7 Script", before);
     if (!code || *code == before) return;
     setText(ToQt(*code));
+    setCursorPosition(0); // the code reads from its start
     if (CodeChanged) CodeChanged();
 }
 

@@ -500,10 +500,8 @@ public:
             table.verticalHeader()->setMinimumSectionSize(std::min(value.Int, 15));
             table.verticalHeader()->setDefaultSectionSize(value.Int);
             return true;
-        case kPropOptions: // FixedVertLine 0, FixedHorzLine 1, VertLine 2, HorzLine 3, ..., Editing 6
-            table.setShowGrid((value.Int & 0x0C) != 0);
-            table.setEditTriggers((value.Int & 0x40) != 0 ? QAbstractItemView::AllEditTriggers
-                                                          : QAbstractItemView::NoEditTriggers);
+        case kPropOptions:
+            ShowOptions(table, value.Int);
             return true;
         case kPropActiveColumn:
         case kPropActiveRow:
@@ -540,6 +538,24 @@ public:
     }
 
 private:
+    // The members of the grid's Options set that the table shows, by their element numbers.
+    enum TGridOption {
+        kVertLine = 2,
+        kHorzLine = 3,
+        kRangeSelect = 4,
+        kEditing = 10,
+        kRowSelect = 12,
+    };
+    static bool Has(std::int32_t options, TGridOption option) { return (options >> option & 1) != 0; }
+    static void ShowOptions(QTableWidget& table, std::int32_t options) {
+        table.setShowGrid(Has(options, kVertLine) || Has(options, kHorzLine));
+        table.setEditTriggers(Has(options, kEditing) ? QAbstractItemView::AllEditTriggers
+                                                     : QAbstractItemView::NoEditTriggers);
+        table.setSelectionBehavior(Has(options, kRowSelect) ? QAbstractItemView::SelectRows
+                                                            : QAbstractItemView::SelectItems);
+        table.setSelectionMode(Has(options, kRangeSelect) ? QAbstractItemView::ExtendedSelection
+                                                          : QAbstractItemView::SingleSelection);
+    }
     static void Fill(QTableWidget& table, TLiveControl& control) {
         const TStringGrid& grid = control.Items().Grid;
         table.setRowCount(grid.RowCount());
@@ -577,7 +593,7 @@ protected:
     // differs from the one before.
     void mouseReleaseEvent(QMouseEvent* event) override {
         QFrame::mouseReleaseEvent(event);
-        if (Host.Control == nullptr || event->button() != Qt::LeftButton ||
+        if (!Host.Alive() || event->button() != Qt::LeftButton ||
             !rect().contains(event->position().toPoint()))
             return;
         const std::int32_t before = Host.Control->IntValue(kPropColor);
@@ -649,7 +665,10 @@ public:
     bool Show(QWidget& widget, TLiveControl&, int id, const TVariant& value) const override {
         auto& edit = static_cast<TShadowEdit&>(widget);
         if (id == kPropCode) {
-            if (edit.text() != ToQt(value.Text)) edit.setText(ToQt(value.Text));
+            if (edit.text() != ToQt(value.Text)) {
+                edit.setText(ToQt(value.Text));
+                edit.setCursorPosition(0); // a code set from outside reads from its start
+            }
         } else if (id == kPropContainsScript) {
             edit.SetScriptMarker(value.Int != 0);
         } else {
@@ -824,7 +843,7 @@ public:
 
 private:
     static void Rebuild(THosted<Menu>& menu) {
-        if (menu.Host.Control == nullptr) return;
+        if (!menu.Host.Alive()) return;
         menu.clear();
         qDeleteAll(menu.template findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
         AddMenuItems(menu, menu.Host.Control->Items().Menu.TopItems(), menu.Host);
@@ -878,6 +897,7 @@ private:
         bool eventFilter(QObject*, QEvent* event) override {
             if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Delete)
                 return false;
+            if (!Host_.Alive()) return true;
             TTreeModel& model = Host_.Control->Items().Tree;
             TTreeNodeData* node = model.Selected();
             if (node == nullptr) return false;

@@ -10,6 +10,7 @@
 #include "guibuilder/core/instances/live_control.h"
 
 #include <QComboBox>
+#include <QPointer>
 
 class QObject;
 class QWidget;
@@ -19,7 +20,10 @@ namespace kq::gui {
 // What an adapter may reach of its instance window.
 struct TAdapterHost {
     TLiveControl* Control = nullptr;
-    QObject* Guard = nullptr; // connections end with it
+    // Connections end with it. It goes with the instance window, whose widgets may stay a moment
+    // longer (deleted from the event loop): they reach nothing of the instance once it is gone.
+    QPointer<QObject> Guard;
+    bool Alive() const { return !Guard.isNull(); }
     // Runs the control's code of an event kind with its parameters; true when code ran.
     std::function<bool(int eventKind, std::vector<std::int32_t>* params)> Raise;
     // The widget of control Index (0 the form); nil when it has none.

@@ -70,6 +70,9 @@ class TQtInstanceWindow;
 
 // The FormStyle value that keeps a form above the other windows.
 constexpr std::int32_t kStayOnTop = 3;
+// The form's border styles that let the user size the window.
+constexpr std::int32_t kBorderSizeable = 2;
+constexpr std::int32_t kBorderSizeToolWin = 5;
 
 // The controls whose own change notification reports every change of what they show, a script's
 // too, and the properties that change it. The colour picker, the icon box, the script edit and the
@@ -114,7 +117,18 @@ public:
     explicit TEditForm(TQtInstanceWindow& window) : Client(new QWidget(this)), Window_(window) {}
     void SetClientSize(QSize size) {
         Client->resize(size);
-        resize(size.width(), size.height() + BarHeight());
+        const QSize window(size.width(), size.height() + BarHeight());
+        ApplyLimits(window);
+        resize(window);
+    }
+    // The form's size limits are of its client area (0 none); a border that cannot be sized keeps
+    // the size it has. They go to the window itself, menu bar included, so that the window manager
+    // keeps the window inside them.
+    void SetLimits(QSize minimumClient, QSize maximumClient, bool sizeable) {
+        MinimumClient_ = minimumClient;
+        MaximumClient_ = maximumClient;
+        Sizeable_ = sizeable;
+        SetClientSize(Client->size());
     }
     // Bar becomes the form's menu bar, as high as its items need; without items it shows no bar.
     // The client area keeps its size.
@@ -148,6 +162,18 @@ protected:
 
 private:
     int BarHeight() const { return Bar_ != nullptr && !Bar_->isHidden() ? Bar_->sizeHint().height() : 0; }
+    void ApplyLimits(QSize window) {
+        if (!Sizeable_) {
+            setMinimumSize(window);
+            setMaximumSize(window);
+            return;
+        }
+        const int bar = BarHeight();
+        auto withBar = [bar](int height, int none) { return height > 0 ? height + bar : none; };
+        setMinimumSize(MinimumClient_.width(), withBar(MinimumClient_.height(), 0));
+        setMaximumSize(MaximumClient_.width() > 0 ? MaximumClient_.width() : QWIDGETSIZE_MAX,
+                       withBar(MaximumClient_.height(), QWIDGETSIZE_MAX));
+    }
     void Place() {
         const int bar = BarHeight();
         if (Bar_ != nullptr) Bar_->setGeometry(0, 0, width(), bar);
@@ -155,6 +181,9 @@ private:
     }
     TQtInstanceWindow& Window_;
     QPointer<QWidget> Bar_;
+    QSize MinimumClient_;
+    QSize MaximumClient_;
+    bool Sizeable_ = true;
 };
 
 // Shows one control model in its widget (or timer) and turns the widget's signals into events.
@@ -422,15 +451,22 @@ void SetCancel(QAbstractButton& button, bool cancel) {
     QObject::connect(escape, &QShortcut::activated, &button, &QAbstractButton::click);
 }
 
-// Size limits; a form's are of its client area.
+// Size limits; a form's are of its client area and limit its window, as does a border that cannot
+// be sized.
 void TQtControlView::ApplyConstraints() {
     auto limit = [this](int propertyId, int none) {
         const std::int32_t value = Control_.IntValue(propertyId);
         return value > 0 ? value : none;
     };
-    QWidget* limited = Control_.Index == 0 ? static_cast<TEditForm*>(Widget_)->Client : Widget_;
-    limited->setMaximumSize(limit(kPropMaxWidth, QWIDGETSIZE_MAX), limit(kPropMaxHeight, QWIDGETSIZE_MAX));
-    limited->setMinimumSize(limit(kPropMinWidth, 0), limit(kPropMinHeight, 0));
+    if (Control_.Index == 0) {
+        const int border = Control_.IntValue(kPropBorderStyle);
+        static_cast<TEditForm*>(Widget_)->SetLimits(QSize(limit(kPropMinWidth, 0), limit(kPropMinHeight, 0)),
+                                                    QSize(limit(kPropMaxWidth, 0), limit(kPropMaxHeight, 0)),
+                                                    border == kBorderSizeable || border == kBorderSizeToolWin);
+        return;
+    }
+    Widget_->setMaximumSize(limit(kPropMaxWidth, QWIDGETSIZE_MAX), limit(kPropMaxHeight, QWIDGETSIZE_MAX));
+    Widget_->setMinimumSize(limit(kPropMinWidth, 0), limit(kPropMinHeight, 0));
 }
 
 // The form's border style (None, Single, Sizeable, Dialog, ToolWindow, SizeToolWin) and its border
@@ -515,7 +551,9 @@ void TQtControlView::Show(int propertyId, const TVariant& value) {
     case kPropBorderIcons:
     case kPropBorderStyle:
     case kPropFormStyle: // StayOnTop keeps the window above the others
-        if (Control_.Index == 0) ApplyBorder();
+        if (Control_.Index != 0) return;
+        ApplyBorder();
+        if (propertyId == kPropBorderStyle) ApplyConstraints();
         return;
     case kPropEnabled:
         widget.setEnabled(value.Int != 0);
@@ -691,16 +729,18 @@ TAdapterHost TQtInstanceWindow::HostOf(TLiveControl& control) {
     TAdapterHost host;
     host.Control = &control;
     host.Guard = Guard_.get();
-    host.Raise = [this, index](int eventKind, std::vector<std::int32_t>* params) {
-        return Instance_.Inspector.RunHook(Instance_, index, eventKind, params);
+    const QPointer<QObject> alive = host.Guard;
+    host.Raise = [this, index, alive](int eventKind, std::vector<std::int32_t>* params) {
+        return alive != nullptr && Instance_.Inspector.RunHook(Instance_, index, eventKind, params);
     };
-    host.WidgetOf = [this](int other) {
-        return other >= 0 && other < static_cast<int>(Views_.size())
+    host.WidgetOf = [this, alive](int other) {
+        return alive != nullptr && other >= 0 && other < static_cast<int>(Views_.size())
                    ? Views_[static_cast<std::size_t>(other)]->Widget()
                    : nullptr;
     };
     if (control.Kind.Kind == kKindMainMenu)
-        host.MenuBarChanged = [this, index](QWidget& bar) {
+        host.MenuBarChanged = [this, index, alive](QWidget& bar) {
+            if (alive == nullptr) return;
             // The form shows the main menu its MainMenu names, or its first when it names none.
             const std::int32_t named = Instance_.Control(0).IntValue(kPropMainMenu);
             if (named == index + 1 || (named == 0 && (!Form_->HasMenuBar() || bar.parentWidget() == Form_)))

@@ -199,7 +199,7 @@ TEST(ControlProperties, IdsCarryTheirNameTypeCategoriesAndFlags) {
         {116, "Children", 2, 0, 4, 5},       {118, "ColWidths", 1, 0, 0, 2},
         {120, "ItemIndex", 1, 0, 0, 0},      {121, "Parent", 1, 0, 4, 6},
         {123, "Rows", 2, 0, 0, 3},           {124, "Class", 2, 0, 0, 6},
-        {126, "Selected", 2, 0, 0, 0},
+        {125, "ResultCode", 2, 0, 3, 0},     {126, "Selected", 2, 0, 3, 0},
     };
     for (const auto& c : cases) {
         const TPropertyInfo& property = *Vocabulary().Property(c.Id);

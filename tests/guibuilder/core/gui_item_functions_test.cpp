@@ -240,6 +240,8 @@ TEST_F(GuiItemFunctionsTest, BadTableFilesGiveClearErrorsAndKeepTheTable) {
 
 // Without code of their own, a menu's and a tree's events run the code of the item that raised them
 // and a button's Click is bound all the same; the form's Click without code is not bound.
+// The events of menu items and tree nodes run the item's code; a tree's NodeChange without code
+// gets none, since the tree runs it through its node event.
 TEST_F(GuiItemFunctionsTest, ControlsWithoutCodeGetTheirKindsBindings) {
     TInstance& instance = *inspector->Current();
     for (const char* name : {"MainMenu1", "PopupMenu1", "TreeView1"}) {
@@ -247,6 +249,10 @@ TEST_F(GuiItemFunctionsTest, ControlsWithoutCodeGetTheirKindsBindings) {
         ASSERT_FALSE(control.Kind.Events.empty()) << name;
         for (const TEventInfo* event : control.Kind.Events) {
             const TOnEventInfo* binding = instance.FindBinding(control.Index, event->Index);
+            if (event->Index == kEventNodeChange) {
+                EXPECT_EQ(binding, nullptr) << name;
+                continue;
+            }
             ASSERT_NE(binding, nullptr) << name << " " << event->Name;
             EXPECT_EQ(binding->EffectiveCode(), "ExecString(GuiGet([icode]))") << name << " " << event->Name;
         }

@@ -57,6 +57,7 @@ TEST(PtrList, EditsKeepOrder) {
         TPtrListRec list = ListOf({0, 1, 2, 3, 4});
         c.Edit(list);
         EXPECT_EQ(Indexes(list), c.Expected) << c.What;
+        EXPECT_EQ(list.Items.capacity(), list.Items.size()) << c.What << ": no spare room";
     }
 }
 

@@ -69,6 +69,7 @@ protected:
             opened3D = record;
         };
         engines.Channels2D = [this](TDrawEngineBase&) { return channels; };
+        engines.ModelAtom = [this] { return &openModel.Atom; }; // the panels show the open model
     }
     void TearDown() override {
         Run("GuiDestroyAll");
@@ -81,6 +82,7 @@ protected:
     }
 
     HeadlessViewServices views;
+    THandledAtom openModel;
     TView2DOpenRecord opened2D;
     TView3DOpenRecord opened3D;
     bool failOpen = false;
@@ -258,6 +260,30 @@ TEST_F(ViewPanelTest, APanelAskedToOpenWhileItsEngineOpensGetsOneEngine) {
                                            [](const IDrawEngine* engine) { return engine != nullptr; });
         EXPECT_EQ(engines, c.Engines) << name;
     }
+}
+
+// With no model open and no display atom given, a panel stays empty without an error, and opens its
+// view once it is given an atom.
+TEST_F(ViewPanelTest, APanelWithoutADisplayAtomStaysEmptyUntilItHasOne) {
+    ViewPanelEngines().ModelAtom = [] { return nullptr; };
+    EXPECT_NE(Run("GuiCreate([All], [second])").Number, 0);
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+    THandledAtom shown;
+    for (const char* name : {"Visualization2D1", "Visualization3D1"}) {
+        TViewPanel& panel = *Panel(name).Items().View;
+        int reopened = 0;
+        panel.Reopen = [&panel, &reopened] {
+            ++reopened;
+            panel.Open(1);
+        };
+        EXPECT_NO_THROW(panel.Open(1)) << name;
+        EXPECT_EQ(panel.Engine(), nullptr) << name;
+        Run(std::string("GuiControl([") + name + "], GuiSet([DisplayAtom], " + std::to_string(shown.Handle()) + "))");
+        EXPECT_EQ(reopened, 1) << name;
+        ASSERT_NE(panel.Engine(), nullptr) << name;
+        EXPECT_EQ(panel.Engine()->DisplayAtom(), &shown.Atom) << name;
+    }
+    Run("GuiDestroyAll");
 }
 
 TEST_F(ViewPanelTest, AFailingOpenLeavesNoEngine) {

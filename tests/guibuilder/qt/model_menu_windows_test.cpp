@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -101,7 +102,7 @@ TEST_F(ModelMenuWindowsTest, EntriesBringTheirOpenWindowsToTheFront) {
         std::function<QWidget*()> Window;
     } entries[] = {
         {"Model &tree", [this] { return &Env->ModelTree(); }},
-        {"&Form designer", [] { return Inspector(); }},
+        {"F&orm designer", [] { return Inspector(); }},
         {"&Interact", [this] { return &Env->Interact(); }},
     };
     for (const auto& entry : entries) {
@@ -120,6 +121,22 @@ TEST_F(ModelMenuWindowsTest, EntriesBringTheirOpenWindowsToTheFront) {
         EXPECT_EQ(QApplication::activeWindow(), window);
     }
     EXPECT_TRUE(Errors.empty()) << Errors.front();
+}
+
+// Alt and a letter reach one entry: no two entries of a menu share their accelerator.
+TEST_F(ModelMenuWindowsTest, NoTwoEntriesOfAMenuShareTheirAccelerator) {
+    for (QAction* menu : Env->Main().menuBar()->actions()) {
+        std::vector<QChar> letters;
+        for (QAction* item : menu->menu()->actions()) {
+            const QString text = item->text();
+            const qsizetype at = text.indexOf('&');
+            if (item->isSeparator() || at < 0 || at + 1 >= text.size()) continue;
+            const QChar letter = text.at(at + 1).toLower();
+            EXPECT_EQ(std::count(letters.begin(), letters.end(), letter), 0)
+                << menu->text().toStdString() << " > " << text.toStdString();
+            letters.push_back(letter);
+        }
+    }
 }
 
 TEST_F(ModelMenuWindowsTest, TheModelTreeComesWithItsEditorAlsoAfterItWasClosed) {

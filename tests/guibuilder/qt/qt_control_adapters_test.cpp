@@ -36,6 +36,8 @@
 #include "guibuilder/core/instances/instance.h"
 #include "guibuilder/core/instances/view_panel.h"
 #include "guibuilder/qt/instances/qt_control_adapters.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_handles.h"
 #include "guibuilder/qt/editors/qt_icon_box.h"
 #include "guibuilder/qt/editors/qt_shadow_combo_box.h"
 #include "guibuilder/qt/editors/qt_value_editors.h"
@@ -54,10 +56,12 @@ protected:
     void SetUp() override {
         EveryKindTest::SetUp();
         form = InstanceWidget(*inspector->Current());
+        ViewPanelEngines().ModelAtom = [this] { return &model; }; // the view panels show the open model
     }
     void TearDown() override {
         SetColourChooser(nullptr);
         EveryKindTest::TearDown();
+        ViewPanelEngines().ModelAtom = nullptr;
     }
     // The widget of a control, by its name.
     template <class T> T* Widget(const std::string& name) {
@@ -112,6 +116,7 @@ protected:
     }
 
     QWidget* form = nullptr;
+    TAtom model;
 };
 
 TEST_F(QtAdapterTest, EveryKindGetsItsWidget) {
@@ -492,6 +497,50 @@ TEST_F(QtAdapterTest, MenuItemsAndTreeNodesRunTheirCode) {
     EXPECT_EQ(Stored("changed"), 1);
 }
 
+// A tree without code of its own: choosing a node runs only that node's code, and nothing that
+// would run itself again.
+TEST_F(QtAdapterTest, ATreeWithoutCodeRunsOnlyTheCodeOfTheChosenNode) {
+    Run("GuiControl([TreeView1], GuiSet([TreeItems], " +
+        Text("|objectstart|level:0|name:a|txt:A|objectend"
+             "|objectstart|level:0|name:b|txt:B|selectcode:GuiStore({picked}, 4)|objectend") +
+        "))");
+    auto* tree = Widget<QTreeWidget>("TreeView1");
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    tree->setCurrentItem(tree->topLevelItem(0));
+    EXPECT_EQ(Get("TreeView1", "Selected"), "a");
+    tree->setCurrentItem(tree->topLevelItem(1));
+    EXPECT_EQ(Get("TreeView1", "Selected"), "b");
+    EXPECT_EQ(Stored("picked"), 4);
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+}
+
+// The table's Options act by their element numbers.
+TEST_F(QtAdapterTest, TheTablesOptionsActByTheirElementNumbers) {
+    auto* table = Widget<QTableWidget>("Table1");
+    const struct {
+        const char* What;
+        int Options;
+        bool Editable;
+        bool Grid;
+        QAbstractItemView::SelectionBehavior Behaviour;
+        QAbstractItemView::SelectionMode Mode;
+    } cases[] = {
+        {"Editing (10)", 1 << 10, true, false, QAbstractItemView::SelectItems, QAbstractItemView::SingleSelection},
+        {"RowSizing (6)", 1 << 6, false, false, QAbstractItemView::SelectItems, QAbstractItemView::SingleSelection},
+        {"VertLine (2), RangeSelect (4)", 1 << 2 | 1 << 4, false, true, QAbstractItemView::SelectItems,
+         QAbstractItemView::ExtendedSelection},
+        {"HorzLine (3), RowSelect (12)", 1 << 3 | 1 << 12, false, true, QAbstractItemView::SelectRows,
+         QAbstractItemView::SingleSelection},
+    };
+    for (const auto& c : cases) {
+        Run("GuiControl([Table1], GuiSet([Options], " + std::to_string(c.Options) + "))");
+        EXPECT_EQ(table->editTriggers() != QAbstractItemView::NoEditTriggers, c.Editable) << c.What;
+        EXPECT_EQ(table->showGrid(), c.Grid) << c.What;
+        EXPECT_EQ(table->selectionBehavior(), c.Behaviour) << c.What;
+        EXPECT_EQ(table->selectionMode(), c.Mode) << c.What;
+    }
+}
+
 TEST_F(QtAdapterTest, ButtonApplyReachesEveryControlAfterClick) {
     Run("GuiControl([Button1], GuiSet([Apply], 3))");
     Code("Button1", "Click", "GuiStore({order}, 1)");
@@ -537,8 +586,10 @@ TEST_F(QtAdapterTest, CodeFieldsMakeCode) {
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(Get("ScriptEdit1", "Code"), "!");
     EXPECT_EQ(edit->text().toStdString(), "!");
+    EXPECT_EQ(edit->cursorPosition(), 0) << "the code reads from its start";
     EXPECT_EQ(Stored("edited"), 1);
     Run("GuiControl([ScriptEdit1], GuiSet([ContainsQ7S], [False]))");
+    edit->end(false);
     QApplication::sendEvent(edit, &key);
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(edit->text().toStdString(), "!a");
@@ -673,6 +724,41 @@ TEST_F(QtAdapterTest, ViewPanelsOpenTheirEngineAsTheFormIsShown) {
     EXPECT_EQ(opened, 1) << "the event loop does not open it again";
     owned->Close();
     QApplication::processEvents();
+    Run("GuiDestroyAll");
+    ViewPanelEngines() = {};
+}
+
+// With no model open, a form with view panels is made and shown without an error, its panels empty;
+// a panel opens its view once a script gives it a display atom.
+TEST_F(QtAdapterTest, ViewPanelsWithoutADisplayAtomStayEmptyUntilGivenOne) {
+    HeadlessViewServices views;
+    views.Registry().RegisterEngineClass(TEngineKind::TwoD, [](std::int32_t key, TAtom* atom) {
+        return new TRecordingEngine(TEngineKind::TwoD, key, atom);
+    });
+    int opened = 0;
+    TViewPanelEngines& engines = ViewPanelEngines();
+    engines.Registry = &views.Registry();
+    engines.ModelAtom = [] { return nullptr; };
+    engines.Open2D = [&opened](TDrawEngineBase& engine, const TView2DOpenRecord&) {
+        ++opened;
+        static_cast<TRecordingEngine&>(engine).Open();
+    };
+    TakeErrors();
+    ASSERT_NE(Run("GuiCreate([All], [second])").Number, 0);
+    EXPECT_NE(Run("GuiShow([second])").Number, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+    EXPECT_EQ(opened, 0);
+    AcquireAtomHandle(model);
+    Run("GuiControl([Visualization2D1], GuiSet([DisplayAtom], " + std::to_string(AtomHandle(&model)) + "))");
+    EXPECT_EQ(opened, 1);
+    const std::int32_t key = static_cast<std::int32_t>(GetNumber("Visualization2D1", "EngineID"));
+    ASSERT_GT(key, 0);
+    std::unique_ptr<TRecordingEngine> owned(
+        static_cast<TRecordingEngine*>(views.Registry().FindDrawEngine(key, TEngineKind::TwoD)));
+    owned->Close();
+    QApplication::processEvents();
+    ReleaseAtomHandle(model);
     Run("GuiDestroyAll");
     ViewPanelEngines() = {};
 }

@@ -9,12 +9,14 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "guibuilder/qt/editors/qt_builder_dialogs.h"
@@ -401,6 +403,135 @@ TEST_F(QtDesignerTest, AMetafileImageShowsItsPicture) {
     designer->Editor().SetSelectionValue(kPropStretch, TVariant::Of(1));
     designer->Editor().Select(designer->Editor().Form(), true);
     EXPECT_EQ(Picture().pixelColor(place.Left + 40, place.Top + 80), QColor(Qt::red));
+}
+
+// The operator panel: a button below a page control whose second page holds a view panel; the
+// first page is shown.
+class QtHiddenViewTest : public QtDesignerTest {
+protected:
+    void SetUp() override {
+        QtDesignerTest::SetUp();
+        designer->resize(320, 320);
+        Place(kKindMultiPage, {0, 0});
+        designer->Verbs().Run(0, designer->Editor()); // the first page
+        designer->Verbs().Run(0, designer->Editor()); // the second, shown
+        auto* pages = designer->FormWidget()->findChild<QTabWidget*>();
+        Place(kKindVisualization3D, pages->mapTo(designer->FormWidget(), pages->currentWidget()->geometry().center()));
+        SetActivePage(Of("MultiPage1"), 0);
+        designer->Editor().NotifyDefinitionChanged();
+        Place(kKindButton, {16, 264});
+        ASSERT_NE(FindControl(*form, "Visualization3D1"), nullptr);
+        ASSERT_EQ(FindControl(*form, "Visualization3D1")->Parent, FindControl(*form, "SinglePage2"));
+    }
+    TVirtualControl& Of(const char* name) { return designer->Editor().Form().Of(*FindControl(*form, name)); }
+    void Select(const char* name) { designer->Editor().Select(Of(name), true); }
+};
+
+// Every verb of the designer with a view panel on a page that is not shown: the form stays whole.
+TEST_F(QtHiddenViewTest, DesignerVerbsKeepTheFormWhole) {
+    const struct {
+        const char* What;
+        std::function<void()> Steps;
+        int Buttons;
+        int Views;
+    } cases[] = {
+        {"copy the button, paste on the form",
+         [this] {
+             Click({20, 270});
+             Key(Qt::Key_C, Qt::ControlModifier);
+             Click({200, 300});
+             Key(Qt::Key_V, Qt::ControlModifier);
+         },
+         2, 1},
+        {"cut the button, paste it back",
+         [this] {
+             Click({20, 270});
+             Key(Qt::Key_X, Qt::ControlModifier);
+             Key(Qt::Key_V, Qt::ControlModifier);
+         },
+         1, 1},
+        {"copy the page control, paste it",
+         [this] {
+             Select("MultiPage1");
+             Key(Qt::Key_C, Qt::ControlModifier);
+             Click({200, 300});
+             Key(Qt::Key_V, Qt::ControlModifier);
+         },
+         1, 2},
+        {"cut the page control, paste it",
+         [this] {
+             Select("MultiPage1");
+             Key(Qt::Key_X, Qt::ControlModifier);
+             Key(Qt::Key_V, Qt::ControlModifier);
+         },
+         1, 1},
+        {"delete the page that holds the view",
+         [this] {
+             Select("SinglePage2");
+             Key(Qt::Key_Delete);
+         },
+         1, 0},
+        {"delete the page control",
+         [this] {
+             Select("MultiPage1");
+             Key(Qt::Key_Delete);
+         },
+         1, 0},
+        {"move the button onto the shown page",
+         [this] { Drag({20, 270}, {40, 60}); },
+         1, 1},
+        {"show the page with the view, then paste the button on it",
+         [this] {
+             Click({20, 270});
+             Key(Qt::Key_C, Qt::ControlModifier);
+             Select("MultiPage1");
+             designer->Verbs().Run(1, designer->Editor()); // the next page
+             Key(Qt::Key_V, Qt::ControlModifier);
+         },
+         2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TearDown();
+        SetUp();
+        c.Steps();
+        QApplication::processEvents();
+        int buttons = 0, views = 0;
+        for (void* entry : form->AllControls.Items) {
+            const int kind = static_cast<TControlInfo*>(entry)->Kind->Kind;
+            buttons += kind == kKindButton;
+            views += kind == kKindVisualization3D;
+        }
+        EXPECT_EQ(buttons, c.Buttons);
+        EXPECT_EQ(views, c.Views);
+        EXPECT_EQ(Buttons().size(), c.Buttons);
+        Picture(); // the design window paints
+    }
+}
+
+// A page shows only its own controls: the view panel of the page not shown is not painted.
+TEST_F(QtHiddenViewTest, AViewPanelOfAHiddenPageIsNotPainted) {
+    designer->Editor().Select(designer->Editor().Form(), true);
+    const TDesignRect panel = designer->Editor().Form().FormBounds(Of("Visualization3D1"));
+    const std::int32_t background = Of("Visualization3D1").IntValue(kPropBackgroundColor);
+    const QRgb panelColour = static_cast<QRgb>((background & 0xFF) << 16 | (background & 0xFF00) | (background >> 16 & 0xFF));
+    const QPoint inside(panel.Left + 2, panel.Top + 2);
+    EXPECT_NE(Picture().pixelColor(inside).rgb() & 0xFFFFFF, panelColour);
+    Select("MultiPage1");
+    designer->Verbs().Run(1, designer->Editor()); // its page is shown now
+    designer->Editor().Select(designer->Editor().Form(), true);
+    EXPECT_EQ(Picture().pixelColor(inside).rgb() & 0xFFFFFF, panelColour);
+}
+
+// A double click is measured as the desktop measures it.
+TEST_F(QtDesignerTest, ADoubleClickTakesTheDesktopsTimeAndDistance) {
+    const int platforms = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(777);
+    designer.reset();
+    designer = std::make_unique<TQtFormDesigner>(*form);
+    EXPECT_EQ(designer->Editor().DoubleClickTime, 777u);
+    EXPECT_EQ(designer->Editor().DoubleClickDistance, QGuiApplication::styleHints()->mouseDoubleClickDistance());
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(platforms);
 }
 
 } // namespace

@@ -382,6 +382,9 @@ TEST_F(QtInstanceTest, TheMainMenuBarSitsAboveTheClientArea) {
     // Width and Height stay those of the client area.
     EXPECT_EQ(form->size(), QSize(300, 140 + barHeight));
     EXPECT_EQ(Run("GuiGet([Height])").Number, 140);
+    Run("GuiSet([MaxHeight=140])"); // a limit of the client area: the bar comes on top
+    EXPECT_EQ(form->maximumHeight(), 140 + barHeight);
+    Run("GuiSet([MaxHeight=0])");
     if (const char* shot = std::getenv("KQ_GUI_MENU_SCREENSHOT")) form->grab().save(shot);
 
     // New items keep the client area's size.
@@ -391,6 +394,33 @@ TEST_F(QtInstanceTest, TheMainMenuBarSitsAboveTheClientArea) {
     EXPECT_EQ(form->size(), QSize(300, 140));
     EXPECT_EQ(button->mapTo(form, QPoint(0, 0)), QPoint(0, 0));
     EXPECT_EQ(Run("GuiError").Number, 0);
+}
+
+// A form's size limits are of its client area; they and a border that cannot be sized bound its
+// window, which the window manager is told, so a window sized past them keeps inside them and the
+// form reads the size it has.
+TEST_F(QtInstanceTest, AFormsSizeLimitsAndBorderBoundItsWindow) {
+    CreateOrders();
+    Run("GuiSet([Width=400, Height=300, MaxHeight=350, MinWidth=380])");
+    EXPECT_NE(Run("GuiShow").Number, 0);
+    QWidget* form = InstanceWidget(*inspector->Current());
+    EXPECT_EQ(form->minimumSize(), QSize(380, 0));
+    EXPECT_EQ(form->maximumSize(), QSize(QWIDGETSIZE_MAX, 350));
+    form->resize(300, 600); // as the window manager would
+    QApplication::processEvents();
+    EXPECT_EQ(form->size(), QSize(380, 350));
+    EXPECT_EQ(Run("GuiGet([Width])").Number, 380);
+    EXPECT_EQ(Run("GuiGet([Height])").Number, 350);
+    EXPECT_EQ(Run("GuiGet([MaxHeight])").Number, 350);
+
+    Run("GuiSet([BorderStyle=Single])"); // kept at its size
+    EXPECT_EQ(form->minimumSize(), form->size());
+    EXPECT_EQ(form->maximumSize(), form->size());
+    Run("GuiSet([Width=390])"); // a script still sizes it
+    EXPECT_EQ(form->size(), QSize(390, 350));
+    EXPECT_EQ(form->maximumSize(), QSize(390, 350));
+    Run("GuiSet([BorderStyle=Sizeable, MaxHeight=0])");
+    EXPECT_EQ(form->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 }
 
 TEST_F(QtInstanceTest, StayOnTopActsOnlyWhileTheFormIsMade) {

@@ -155,6 +155,7 @@ TEST_F(ShadowComboBoxTest, AnEntryFromTheDroppedListGivesItsCodeAndKeysGiveTheEn
     EXPECT_FALSE(box.Dropped);
     EXPECT_EQ(box.GetResultCode(), "b := 2 // the code behind the entry");
     EXPECT_EQ(box.Overlay->text().toStdString(), "b := 2" + kPadding);
+    EXPECT_EQ(box.Overlay->cursorPosition(), 0) << "the entry reads from its start, not its blanks";
     EXPECT_EQ(changes, 1);
 
     // Chosen by keys, the entry's own text (with the blanks) is the result; the overlay and the
@@ -190,6 +191,7 @@ TEST_F(ShadowComboBoxTest, TheOverlayEditsTheResultCodeOnlyInCodeMode) {
     EXPECT_EQ(Offered, "a := 1");
     EXPECT_EQ(box.GetResultCode(), "b := [x]");
     EXPECT_EQ(box.Overlay->text(), "b := [x]");
+    EXPECT_EQ(box.Overlay->cursorPosition(), 0);
 
     Answer = std::nullopt; // cancelled: nothing changes
     Key(*box.Overlay, Qt::Key_C, "c");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "guibuilder/core/instances/instance.h"
+#include "kernel/atoms/atom.h"
 #include "guibuilder/core/instances/view_panel.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/script/script_node.h"
@@ -30,6 +31,7 @@ protected:
         engines.Open2D = [](TDrawEngineBase& engine, const TView2DOpenRecord&) {
             static_cast<TRecordingEngine&>(engine).Open();
         };
+        engines.ModelAtom = [this] { return &model; }; // the panels show the open model
     }
     void TearDown() override {
         Run("GuiDestroyAll");
@@ -39,6 +41,7 @@ protected:
     bool EngineAlive(std::int32_t key) { return views.Registry().FindDrawEngine(key, TEngineKind::Any) != nullptr; }
 
     HeadlessViewServices views;
+    TAtom model;
 };
 
 // Code of a view's engine that destroys the view's own form leaves the form and the engine in place
