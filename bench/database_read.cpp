@@ -7,7 +7,9 @@
 // none is given; value = id / 4), then runs through the interpreter with the link services of the
 // program: DbConnect(File, [parts], []), and Db(r, 2) for r = 1 .. N added up. Printed: the sum, the
 // milliseconds of the connect (the table read whole) and of the N reads by the steady clock, and the
-// nanoseconds per cell. The same file is left for the command-line tool of SQLite when File is given.
+// nanoseconds per cell. Then QueryToTable copies the whole table (SELECT id, value) into the table of
+// an atom: printed are its result and milliseconds. The same file is left for the command-line tool of
+// SQLite when File is given.
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
@@ -98,6 +100,13 @@ int main(int argc, char** argv) {
     std::printf("sum %.2f\n", static_cast<double>(kq::gInterpreter->FindVariable("s")->Number));
     std::printf("connect ms %.1f\nread ms %.1f\nns/cell %.1f\n", connectMs, readMs,
                 readMs * 1e6 / static_cast<double>(rows));
+    kq::gInterpreter->ExecuteCommand("Dim([lib], vbAtom, CreateLibrary)", ignored);
+    kq::gInterpreter->ExecuteCommand("Dim([model], vbAtom, CreateModel)", ignored);
+    kq::gInterpreter->ExecuteCommand("Dim([tbl], vbAtom, CreateAtomCopy(lib, model, [Copy], 1))", ignored);
+    kq::gInterpreter->ExecuteCommand("Dim([copied], vbValue, 0)", ignored);
+    const double copyMs = Milliseconds("copied := QueryToTable([" + file + "], [SELECT id, value FROM parts], tbl)");
+    std::printf("query to table result %.0f\nquery to table ms %.1f\n",
+                static_cast<double>(kq::gInterpreter->FindVariable("copied")->Number), copyMs);
     kq::InstallLinkServices(nullptr);
     kq::FinalizeCore();
     std::filesystem::remove_all(folder);

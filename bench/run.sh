@@ -159,6 +159,7 @@ trap 'rm -f "$dxf_file" "$ghost_file" "$model_file" "$wrl_file" "$db_file"' EXIT
 echo "== SQLite table of $db_rows rows read cell by cell and summed (ms, best of $runs) =="
 echo "kq, DbConnect (the table read whole): $(best "connect ms" "$build/bin/kq_database_read" "$db_rows" "$db_file")"
 echo "kq, Db(r, 2) for every row, added up in Q7 Script: $(best "read ms" "$build/bin/kq_database_read" "$db_rows" "$db_file")"
+echo "kq, QueryToTable of the whole table into an atom's table: $(best "query to table ms" "$build/bin/kq_database_read" "$db_rows" "$db_file")"
 # The command-line tool of SQLite doing the same: every value printed and summed by awk, and the sum
 # in SQLite itself.
 sqlite_ms() {

@@ -182,7 +182,8 @@ TEST_F(TavroclientTest, CreateOnAnotherMachineByItsBusAddress) {
 }
 
 // A kq that already owns its name is reached on a bus that could not start one: here a bus of the
-// test's own without kq's activation file.
+// test's own without kq's activation file. Before one runs, and after the one reached has ended (also
+// once another kq owns the name), the window says that no kq is running to automate.
 TEST_F(TavroclientTest, CreateReachesARunningKQWithoutAnActivationFile) {
     TOwnBus plain(QStringLiteral(KQ_PLAIN_BUS_DIR));
     const QDBusConnection bus = plain.Connect();
@@ -197,16 +198,20 @@ TEST_F(TavroclientTest, CreateReachesARunningKQWithoutAnActivationFile) {
     const std::string folder = TestFolder();
     const std::string script = folder + "/stays.app";
     WriteFile(script, "Trace([started]);\r\n");
-    QProcess kq;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), plain.Address());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(folder + "/config"));
-    kq.setProcessEnvironment(environment);
-    kq.start(QStringLiteral(KQ_PROGRAM), {QString::fromStdString(script)});
-    const QDeadlineTimer deadline(60000);
-    while (!bus.interface()->isServiceRegistered(QStringLiteral("KQ.KQApp")).value() && !deadline.hasExpired())
-        QThread::msleep(20);
+    const auto owned = [&bus] { return bus.interface()->isServiceRegistered(QStringLiteral("KQ.KQApp")).value(); };
+    // A kq on the plain bus, once it owns its name (or a minute has passed).
+    const auto startKQ = [&](QProcess& kq) {
+        kq.setProcessEnvironment(environment);
+        kq.start(QStringLiteral(KQ_PROGRAM), {QString::fromStdString(script)});
+        const QDeadlineTimer deadline(60000);
+        while (!owned() && !deadline.hasExpired()) QThread::msleep(20);
+    };
+    QProcess first;
+    startKQ(first);
 
     Dialogs_.MachineNames = {plain.Address()};
     Click("cmdCreate");
@@ -214,8 +219,22 @@ TEST_F(TavroclientTest, CreateReachesARunningKQWithoutAnActivationFile) {
     Form_.findChild<QLineEdit*>(QStringLiteral("edRunCode"))->setText(QStringLiteral("6 * 7"));
     Click("cmdRun");
     EXPECT_EQ(Field("edDValue"), QStringLiteral("42"));
-    kq.kill();
-    kq.waitForFinished(30000);
+
+    // The object is the first kq's: once it has ended, another kq that took the name does not answer.
+    first.kill();
+    first.waitForFinished(30000);
+    const QDeadlineTimer gone(30000);
+    while (owned() && !gone.hasExpired()) QThread::msleep(20);
+    QProcess second;
+    startKQ(second);
+    Form_.findChild<QLineEdit*>(QStringLiteral("edRunCode"))->setText(QStringLiteral("6 * 8"));
+    Click("cmdRun");
+    ASSERT_EQ(Dialogs_.Errors.size(), 1);
+    EXPECT_TRUE(Dialogs_.Errors.front().startsWith(QLatin1String("No kq is running to automate")))
+        << Dialogs_.Errors.front().toStdString();
+    EXPECT_EQ(Field("edDValue"), QStringLiteral("42"));
+    second.kill();
+    second.waitForFinished(30000);
 }
 
 } // namespace
