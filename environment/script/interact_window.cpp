@@ -14,13 +14,18 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <string>
+#include <vector>
+
 #include "environment/main/window_fit.h"
 #include "environment/resources/resource_previews.h"
 #include "environment/script/script_editor.h"
+#include "kernel/base/general_routines.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/number_text.h"
 #include "kernel/base/program_folder.h"
 #include "kernel/script/interpreter.h"
+#include "kernel/script/script_prepare.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
@@ -35,6 +40,22 @@ namespace {
 const char* const kLastValue = "LastValue";
 const char* const kLastText = "LastText";
 constexpr int kTextExecute = 2904;
+constexpr int kTextOneStatement = 2918;
+
+// The page runs one statement as user-event code: Text becomes that statement, a ";" after it
+// dropped. False when Text holds more than one statement.
+bool OneStatement(std::string& text) {
+    std::vector<std::string> statements;
+    SplitStatements(statements, text, "");
+    std::erase_if(statements, [](const std::string& statement) {
+        std::string prepared;
+        PrepareScriptText(statement, prepared);
+        return prepared.empty();
+    });
+    if (statements.size() > 1) return false;
+    if (statements.size() == 1) text = statements.front();
+    return true;
+}
 
 // The picture of a 2D icon: its preview, else its file at most 100 pixels on a side; none for no icon.
 QImage IconImage(std::int32_t iconId) {
@@ -159,7 +180,11 @@ void TformInteract::ExecutePage() {
     if (page == nullptr || gInterpreter == nullptr) return;
     const TQ7ScriptEditor& editor = Editor(PageControl1_->currentIndex());
     const QString selected = editor.textCursor().selectedText().replace(QChar::ParagraphSeparator, '\n');
-    const std::string text = (selected.isEmpty() ? editor.toPlainText() : selected).toStdString();
+    std::string text = (selected.isEmpty() ? editor.toPlainText() : selected).toStdString();
+    if (!OneStatement(text)) {
+        gInterpreter->ReportError(GetLangText(kTextOneStatement));
+        return;
+    }
     std::string result;
     const long double value = gInterpreter->ExecuteUserEvent(text, result);
     page->setProperty(kLastValue, Q(FormatShortest(value)));

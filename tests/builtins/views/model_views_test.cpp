@@ -42,6 +42,18 @@ TEST_F(ModelViewsTest, Display2DWithoutAnAtomReportsTheNilAtomAndShowsTheModel) 
     EXPECT_EQ(TakeErrors().size(), 1u) << "the nil atom is reported";
 }
 
+// Without the application script's CreateModelView the call it builds does not compile: the report
+// quotes the texts the script gave, not the slots that carry them into the call.
+TEST_F(ModelViewsTest, Display2DReportsTheTextsItWasGiven) {
+    SetLastAtom(Queue);
+    EXPECT_EQ(Run("Display2D(a, [x], [y], [], [My view])").Number, 0);
+    const std::vector<std::string> errors = TakeErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("\"CreateModelView\""), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find(",[x],[y],[My view],"), std::string::npos) << errors[0];
+    EXPECT_EQ(errors[0].find("kqTextSlot"), std::string::npos) << errors[0];
+}
+
 TEST_F(ModelViewsTest, Display3DEvaluatesTheTitleButDoesNotPassIt) {
     Run("Display3D(" + Ref(Queue) + ", 0, Do(gData(1) := 7, [title]))");
     EXPECT_EQ(Run("gData(1)").Number, 7);

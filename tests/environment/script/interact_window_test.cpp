@@ -29,6 +29,7 @@
 #include "environment/script/interact_window.h"
 #include "environment/script/script_editor.h"
 #include "environment/script/script_overview.h"
+#include "kernel/base/lang_texts.h"
 #include "kernel/base/restore_on_exit.h"
 #include "kernel/settings/preferences.h"
 #include "platform/window_translation.h"
@@ -67,6 +68,25 @@ TEST_F(InteractWindowTest, APageOrItsSelectionRunsAndShowsBothResults) {
     EXPECT_EQ(console.ValueField().text(), "");
     console.Pages().setCurrentIndex(0);
     EXPECT_EQ(console.TextField().text(), "ab");
+}
+
+// A page runs one statement: two of them run nothing and the window says why, in its own words;
+// one statement with its ";" runs.
+TEST_F(InteractWindowTest, APageRunsOneStatementAndSaysSoWhenItHoldsMore) {
+    TformInteract console;
+    console.Editor(0).setPlainText("5+5");
+    console.ExecutePage();
+    TakeErrors();
+    for (const char* text : {"Trace([one]); Trace([two])", "6*7; {note} 1"}) {
+        console.Editor(0).setPlainText(text);
+        console.ExecutePage();
+        EXPECT_EQ(TakeErrors(), std::vector<std::string>{GetLangText(2918)}) << text;
+        EXPECT_EQ(console.ValueField().text(), "10") << text;
+    }
+    console.Editor(0).setPlainText("6*7; {note}");
+    console.ExecutePage();
+    EXPECT_EQ(console.ValueField().text(), "42");
+    EXPECT_TRUE(TakeErrors().empty());
 }
 
 // A call typed into a page with its brackets, as a modeller types it, runs as typed: the closing
