@@ -2,7 +2,6 @@
 
 #include <GL/gl.h>
 
-#include <QStatusBar>
 #include <QTimer>
 #include <QWidget>
 

@@ -20,12 +20,12 @@
 #include "kernel/atoms/atom.h"
 #include "views/gl/draw_frame.h"
 #include "views/gl/full_screen_window.h"
+#include "views/gl/view_status_bar.h"
 #include "views/2d/screen_2d.h"
 #include "views/2d/view_2d_channels.h"
 
 class QWidget;
 class QWindow;
-class QStatusBar;
 
 namespace kq {
 
@@ -255,7 +255,7 @@ private:
     QPointer<QWidget> Host_;
     QPointer<TFullScreenWindow> FullScreenWindow_;
     QPointer<QWidget> Container_; // holds the inner window in the host or the full-screen window
-    QPointer<QStatusBar> StatusBar_;
+    QPointer<TViewStatusBar> StatusBar_;
     std::vector<std::string> StatusTexts_;
     int MouseX_ = 0, MouseY_ = 0; // inner-window pixels
     QPoint ScreenMouse_;          // the same point in screen pixels: status codes mx, my and the mouse globals
