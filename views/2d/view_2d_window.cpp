@@ -93,7 +93,46 @@ private:
 
 std::string Fixed2(double value) { return FormatFixed(value, 2); }
 
+class TActivityCounter : public QObject {
+public:
+    std::uint64_t Count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+        case QEvent::Drop:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Close:
+        case QEvent::SockAct:
+            ++Count;
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
+
+std::uint64_t UserActivityCount() {
+    static TActivityCounter* counter = [] {
+        auto* watcher = new TActivityCounter;
+        if (QCoreApplication* application = QCoreApplication::instance()) {
+            watcher->setParent(application);
+            application->installEventFilter(watcher);
+        }
+        return watcher;
+    }();
+    return counter->Count;
+}
 
 T2DViewWindow::T2DViewWindow(T2DViewEngine& engine) : Engine_(engine) {
     setSurfaceType(QSurface::OpenGLSurface);
@@ -228,6 +267,7 @@ QWidget* T2DViewEngine::ParentWindow() const {
 }
 
 void T2DViewEngine::Resize() {
+    FrameWanted_ = true;
     if (QWidget* parent = ParentWindow(); Container_ && parent) {
         int height = parent->height();
         if (StatusBar_) {
