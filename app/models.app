@@ -10,9 +10,31 @@
   pending events, the experiment settings and the random streams that repeat their sequence.
   Opening a model empties the program first, so the file finds no model or library in its way. }
 
+{ p(1) an instance name, p(2) a view kind's ending; 1 when the name ends with it. }
+RegisterFunction([IsViewOfKind], [Various], 2, 2,
+  [And(StringLength(p(1)) > StringLength(p(2)),
+       CompareText(StringCopy(p(1), StringLength(p(1)) - StringLength(p(2)) + 1, StringLength(p(2))), p(2)))],
+  [1 when the instance name ends with the view kind's ending.], [IsViewOfKind(instance name, ending)], 0, [Engine]);
+{ The number of open view windows whose instance names end with p(1) (" 2D view", " 3D view"). }
+Dim([ViewTally], vbValue);
+RegisterFunction([ViewsOfKind], [Various], 1, 1,
+  [Do(ViewTally := 0,
+      Repeat(GuiInstances, If(IsViewOfKind(Concat(GuiInstances(Count), []), p(1)), Inc(ViewTally))),
+      ViewTally)],
+  [The number of open view windows of a kind.], [ViewsOfKind(ending)], 0, [Engine]);
+{ A view window that opens while others of its kind are open stands cascaded, 30 pixels right and
+  down for each, from its designed place (p(1), p(2)); p(3) the number of views of its kind open
+  before it, p(4) the number now: a view that was open already keeps its place. }
+RegisterFunction([CascadeView], [Various], 4, 4,
+  [If(p(4) > p(3), GuiControl(0, Do(GuiSet([Left], p(1) + 30 * Mod(p(3), 10)),
+                                     GuiSet([Top], p(2) + 30 * Mod(p(3), 10)))))],
+  [Places a new view window beside the ones open before it.], [CascadeView(left, top, before, now)], 0, [Engine]);
+Dim([ViewsBefore], vbValue);
 RegisterFunction([CreateModelLayout], [Various], 0, 10,
   [Do(GuiRegister(Concat(PDir, [ModelView2D.gui]), 1),
+      ViewsBefore := ViewsOfKind([ 2D view]),
       GuiCreate([ModelView2D], If(p(1) = Model, [Model 2D view], Concat(Name(vtp(p(1))), [ 2D view])), 0, vtp(p(1))),
+      CascadeView(20, 150, ViewsBefore, ViewsOfKind([ 2D view])),
       GuiControl([View]),
       GuiSet([DisplayAtom], p(1)),
       GuiShow)],
@@ -53,7 +75,9 @@ RegisterFunction([FrameViewCamera], [Various], 1, 1,
   [FrameViewCamera(atom)], 0, [Engine]);
 RegisterFunction([Create3DModelView], [Various], 0, 7,
   [Do(GuiRegister(Concat(PDir, [ModelView3D.gui]), 1),
+      ViewsBefore := ViewsOfKind([ 3D view]),
       GuiCreate([ModelView3D], If(p(1) = Model, [Model 3D view], Concat(Name(vtp(p(1))), [ 3D view])), 0, vtp(p(1))),
+      CascadeView(460, 220, ViewsBefore, ViewsOfKind([ 3D view])),
       GuiControl([View]),
       GuiSet([DisplayAtom], p(1)),
       FrameViewCamera(p(1)),
@@ -68,11 +92,6 @@ RegisterFunction([Create3DModelView], [Various], 0, 7,
 Dim([ViewCount], vbValue);
 Dim([ViewName], vbString);
 Dim([ViewNamesake], vbAtom);
-{ p(1) an instance name, p(2) a view kind's ending; 1 when the name ends with it. }
-RegisterFunction([IsViewOfKind], [Various], 2, 2,
-  [And(StringLength(p(1)) > StringLength(p(2)),
-       CompareText(StringCopy(p(1), StringLength(p(1)) - StringLength(p(2)) + 1, StringLength(p(2))), p(2)))],
-  [1 when the instance name ends with the view kind's ending.], [IsViewOfKind(instance name, ending)], 0, [Engine]);
 { p(1) an instance name, p(2) the view kind's ending, p(3) 1 for a 3D view. }
 RegisterFunction([FollowViewOfKind], [Various], 3, 3,
   [If(IsViewOfKind(p(1), p(2)),

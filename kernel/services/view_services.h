@@ -549,6 +549,8 @@ public:
     virtual void SetViewX(float value) = 0;
     virtual void SetViewY(float value) = 0;
     virtual void Paint() = 0;
+    // The main loop's frame: a view may leave it out while nothing it shows has changed.
+    virtual void PaintFrame() { Paint(); }
     virtual void SetBackgroundColor(const Vector3f& c) = 0;
 };
 

@@ -114,7 +114,7 @@ void PaintViews() {
     // A view may close while another paints: paint from a copy of the list.
     const std::vector<IDrawEngine*> engines = Views().DrawEngines();
     for (IDrawEngine* engine : engines)
-        if (engine != nullptr) engine->Paint();
+        if (engine != nullptr) engine->PaintFrame();
 }
 
 } // namespace

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+
 #include <cmath>
+#include <functional>
 #include <utility>
 #include <vector>
 
 #include "kernel/atoms/atom_channels.h"
 #include "tests/views/view_2d_fixture.h"
+#include "views/2d/view_2d_window.h"
 
 namespace kq::test {
 namespace {
@@ -300,6 +305,37 @@ TEST_F(GL2DViewTest, BackgroundPictureIsPlacedByItsMode) {
         if (c.OutX >= 0) {
             EXPECT_EQ(At(c.OutX, c.OutY), kWhite) << int(c.Mode);
         }
+    }
+}
+
+// The main loop's frame draws a view only when what it shows may have changed: an atom's colour set
+// behind the program's back shows only once a frame is drawn for another reason.
+TEST_F(GL2DViewTest, AnIdleViewLeavesOutTheMainLoopsFrames) {
+    struct Case {
+        const char* What;
+        std::function<void()> Change; // null: nothing changes
+    };
+    TAtom* box = Box("box", 5, 5, 5, 5, TColor3f{1, 0, 0});
+    const Case cases[] = {
+        {"nothing changed", nullptr},
+        {"the clock moved", [this] { Sim->Time += 1; }},
+        {"the model changed", [box] { TAtomHandler::SetSize(*box, 5, 5, 1); }},
+        {"the view moved", [this] { Engine->SetViewX(0); }},
+        {"the user pressed a key in the program", [] {
+             QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+             QObject anywhere;
+             QCoreApplication::sendEvent(&anywhere, &press);
+         }},
+    };
+    UserActivityCount(); // the program's events are watched from the first view on
+    OpenView();
+    for (const Case& c : cases) {
+        box->Color = TColor3f{1, 0, 0};
+        Engine->Paint(); // asked for outright, a view always draws
+        box->Color = TColor3f{0, 0, 1};
+        if (c.Change) c.Change();
+        Engine->PaintFrame();
+        EXPECT_EQ(At(75, 75), c.Change ? kBlue : kRed) << c.What;
     }
 }
 

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
+#include <QList>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QScreen>
@@ -20,6 +22,7 @@
 #include "kernel/atoms/atom_channels.h"
 #include "tests/views/view_2d_fixture.h"
 #include "views/gl/desktop.h"
+#include "views/gl/view_status_bar.h"
 #include "views/2d/view_2d_window.h"
 
 namespace kq::test {
@@ -170,6 +173,26 @@ TEST_F(GL2DWindowTest, ProductionLineIsShownWithIconsNamesAndChannels) {
 
 // Where the display offers other modes, full screen switches it to the mode asked and shows the
 // inner window over all of it; leaving full screen puts the display back into its own mode.
+// A panel is widened to hold its whole number: the 27 pixels that the layout gives a code cut off
+// the last digits of a scale of six figures.
+TEST_F(GL2DWindowTest, StatusBarPanelsHoldTheirWholeNumbers) {
+    QWidget host;
+    host.resize(400, 200);
+    host.show();
+    Info.Host = &host;
+    Info.Scale = 123456.78f;
+    Info.ShowStatusBar = true;
+    Info.StatusBarLayout = "Scale %sc|%an";
+    OpenView();
+    QApplication::processEvents();
+    const QList<QLabel*> panels = host.findChild<TViewStatusBar*>()->findChildren<QLabel*>();
+    ASSERT_EQ(panels.size(), 2);
+    EXPECT_EQ(panels[0]->text().toStdString(), Engine->StatusTexts().front());
+    EXPECT_GE(panels[0]->contentsRect().width(), panels[0]->fontMetrics().horizontalAdvance(panels[0]->text()))
+        << panels[0]->text().toStdString();
+    EXPECT_LT(panels[0]->geometry().right(), panels[1]->geometry().left());
+}
+
 TEST_F(GL2DWindowTest, FullScreenSwitchesTheDisplayModeAndLeavingRestoresIt) {
     QScreen* screen = QGuiApplication::primaryScreen();
     const QSize desktop = screen->size();

@@ -247,23 +247,30 @@ TEST_F(GL3DView, StatusBarFollowsTheCameraOfEachFrame) {
 
 // Each panel stands beside the one before it, at least as wide as its layout gives (27 pixels per
 // code, 8 per literal character: 201 for the position panel) and wide enough for its whole text, also
-// where far coordinates make that text longer than the layout allows for.
+// where far coordinates make that text longer than the layout allows for. In a panel of the GUI
+// builder's default size (150 x 120) the panels share the width, each text cut at its own edge.
 TEST_F(GL3DView, StatusBarPanelsShowTheirWholeTextsSideBySide) {
-    Host->resize(640, 150);
-    Host->show();
-    Open();
-    for (const Vector3f position : {Vector3f{1.5f, 2, 3.25f}, Vector3f{-1234.56f, -2345.67f, 6.43f}}) {
-        Camera().SetPosition(position);
-        View->UpdateStatusBar();
-        QApplication::processEvents();
-        const QList<QLabel*> panels = Host->findChild<T3DStatusBar*>()->findChildren<QLabel*>();
-        ASSERT_EQ(panels.size(), 2);
-        SCOPED_TRACE(panels[0]->text().toStdString());
-        EXPECT_GE(panels[0]->width(), 201);
-        for (const QLabel* panel : panels)
-            EXPECT_GE(panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(panel->text()))
-                << panel->text().toStdString();
-        EXPECT_LT(panels[0]->geometry().right(), panels[1]->geometry().left());
+    for (const int width : {640, 150}) {
+        Host->resize(width, 150);
+        Host->show();
+        Open();
+        for (const Vector3f position : {Vector3f{1.5f, 2, 3.25f}, Vector3f{-1234.56f, -2345.67f, 6.43f}}) {
+            Camera().SetPosition(position);
+            View->UpdateStatusBar();
+            QApplication::processEvents();
+            const QList<QLabel*> panels = Host->findChild<TViewStatusBar*>()->findChildren<QLabel*>();
+            ASSERT_EQ(panels.size(), 2);
+            SCOPED_TRACE(std::to_string(width) + " " + panels[0]->text().toStdString());
+            EXPECT_LT(panels[0]->geometry().right(), panels[1]->geometry().left());
+            EXPECT_LE(panels[1]->geometry().right(), width);
+            if (width < 640) continue;
+            EXPECT_GE(panels[0]->width(), 201);
+            for (const QLabel* panel : panels)
+                EXPECT_GE(panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(panel->text()))
+                    << panel->text().toStdString();
+        }
+        Services->Registry().DestroyDrawEngine(View->WindowKey());
+        View = nullptr;
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <GL/gl.h>
 
-#include <QStatusBar>
 #include <QTimer>
 #include <QWidget>
 
@@ -16,9 +15,11 @@
 #include "kernel/settings/preferences.h"
 #include "kernel/atoms/atom_bindings.h"
 #include "kernel/atoms/atom_handler.h"
+#include "kernel/atoms/model_changes.h"
 #include "kernel/atoms/atom_tree.h"
 #include "kernel/simulation/preferences_changes.h"
 #include "kernel/simulation/simulator.h"
+#include "kernel/simulation/timer_event.h"
 #include "views/gl/anim_globals.h"
 #include "views/2d/sprite.h"
 #include "views/2d/texture_fonts.h"
@@ -462,6 +463,26 @@ void T2DViewEngine::Paint() {
         [this] { DestroySelf(); });
 }
 
+T2DViewEngine::TFrameMark T2DViewEngine::FrameMarkNow() {
+    return {SimulatorNow(), ModelChangeCount(), UserActivityCount(), std::chrono::steady_clock::now()};
+}
+
+bool T2DViewEngine::FrameDue() const {
+    constexpr auto kLongestIdle = std::chrono::milliseconds(500);
+    const TFrameMark now = FrameMarkNow();
+    // The read-out of the frame rate, the code run at every scene pass and a script's frame timer
+    // want every frame.
+    const bool everyFrame =
+        Screen_->ShowFPS() || EventCodes_[kCodeSceneStart].Code != nullptr || gTimerEvent.Installed();
+    return FrameWanted_ || everyFrame || now.Time != LastFrame_.Time || now.ModelChanges != LastFrame_.ModelChanges ||
+           now.Activity != LastFrame_.Activity || now.At - LastFrame_.At >= kLongestIdle;
+}
+
+void T2DViewEngine::PaintFrame() {
+    if (IsOpen() && !FrameDue()) return;
+    Paint();
+}
+
 void T2DViewEngine::DestroySelf() {
     if (auto* views = dynamic_cast<HeadlessViewServices*>(&Views())) views->Registry().DestroyDrawEngine(WindowKey());
 }
@@ -475,6 +496,9 @@ void T2DViewEngine::PostDestroySelf() {
 
 void T2DViewEngine::DrawScene() {
     if (!IsOpen()) return;
+    // Changes that this frame's own draw code makes want the next frame.
+    LastFrame_ = FrameMarkNow();
+    FrameWanted_ = false;
     Screen_->BeginScene();
     if (Frozen_) {
         Screen_->SetPixelProjection();

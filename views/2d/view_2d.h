@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,12 +21,12 @@
 #include "kernel/atoms/atom.h"
 #include "views/gl/draw_frame.h"
 #include "views/gl/full_screen_window.h"
+#include "views/gl/view_status_bar.h"
 #include "views/2d/screen_2d.h"
 #include "views/2d/view_2d_channels.h"
 
 class QWidget;
 class QWindow;
-class QStatusBar;
 
 namespace kq {
 
@@ -119,6 +120,11 @@ public:
     void SetViewX(float value) override;
     void SetViewY(float value) override;
     void Paint() override;
+    // Drawn when what the view shows may have changed since its last frame: the clock moved, the
+    // model or the view changed, the user did something in the program (which may have run a
+    // script); else at least every half second, for what none of these tells. An idle view keeps
+    // no processor busy.
+    void PaintFrame() override;
     void SetBackgroundColor(const Vector3f& c) override;
 
     // T2DEngine.
@@ -174,6 +180,7 @@ public:
     // Runs Handle as one event of the inner window. A view whose display atom went meanwhile closes
     // from the event loop, once its window is done with the event.
     template <class Handle> void RunInput(Handle handle) {
+        FrameWanted_ = true;
         Frames_.Run(handle, [this] { PostDestroySelf(); });
     }
     void Resize();
@@ -218,7 +225,19 @@ private:
     void ForgetAtom(TAtom& atom);
     void DestroySelf(); // through the registry, which deletes this engine
     void PostDestroySelf();
-    void MarkChanged() { ViewChanged_ = true; }
+    void MarkChanged() {
+        ViewChanged_ = true;
+        FrameWanted_ = true;
+    }
+    // What the last frame was drawn from.
+    struct TFrameMark {
+        double Time = 0;
+        std::uint64_t ModelChanges = 0;
+        std::uint64_t Activity = 0;
+        std::chrono::steady_clock::time_point At{};
+    };
+    static TFrameMark FrameMarkNow();
+    bool FrameDue() const;
 
     // The maps from an atom's own coordinates, and from its contents', to the model coordinates of the view.
     static TAffine2D PlaceIn(const TAffine2D& contents, const TAtom& atom);
@@ -255,7 +274,7 @@ private:
     QPointer<QWidget> Host_;
     QPointer<TFullScreenWindow> FullScreenWindow_;
     QPointer<QWidget> Container_; // holds the inner window in the host or the full-screen window
-    QPointer<QStatusBar> StatusBar_;
+    QPointer<TViewStatusBar> StatusBar_;
     std::vector<std::string> StatusTexts_;
     int MouseX_ = 0, MouseY_ = 0; // inner-window pixels
     QPoint ScreenMouse_;          // the same point in screen pixels: status codes mx, my and the mouse globals
@@ -281,6 +300,8 @@ private:
     TChannelFrame Channels_;
     std::array<TExpression, 6> EventCodes_;
     bool ViewChanged_ = false;
+    bool FrameWanted_ = true; // the view changed, or its window had an event, since the last frame
+    TFrameMark LastFrame_;
     std::vector<TAtom*> Selection_;
     bool RotationSuspended_ = false;
     Matrix4d WithoutRotation_{}, WithRotation_{};

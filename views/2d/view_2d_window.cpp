@@ -1,14 +1,13 @@
 #include "views/2d/view_2d_window.h"
 
+#include <QCoreApplication>
 #include <QDropEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QStatusBar>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -94,7 +93,46 @@ private:
 
 std::string Fixed2(double value) { return FormatFixed(value, 2); }
 
+class TActivityCounter : public QObject {
+public:
+    std::uint64_t Count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+        case QEvent::Drop:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Close:
+        case QEvent::SockAct:
+            ++Count;
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
+
+std::uint64_t UserActivityCount() {
+    static TActivityCounter* counter = [] {
+        auto* watcher = new TActivityCounter;
+        if (QCoreApplication* application = QCoreApplication::instance()) {
+            watcher->setParent(application);
+            application->installEventFilter(watcher);
+        }
+        return watcher;
+    }();
+    return counter->Count;
+}
 
 T2DViewWindow::T2DViewWindow(T2DViewEngine& engine) : Engine_(engine) {
     setSurfaceType(QSurface::OpenGLSurface);
@@ -229,6 +267,7 @@ QWidget* T2DViewEngine::ParentWindow() const {
 }
 
 void T2DViewEngine::Resize() {
+    FrameWanted_ = true;
     if (QWidget* parent = ParentWindow(); Container_ && parent) {
         int height = parent->height();
         if (StatusBar_) {
@@ -253,8 +292,7 @@ void T2DViewEngine::Resize() {
 void T2DViewEngine::ShowStatusBar(bool show) {
     delete StatusBar_;
     if (show && ParentWindow()) {
-        StatusBar_ = new QStatusBar(ParentWindow());
-        StatusBar_->setSizeGripEnabled(false);
+        StatusBar_ = new TViewStatusBar(ParentWindow());
         SetStatusBarLayout(StatusBarLayoutText());
         StatusBar_->show();
     }
@@ -266,23 +304,7 @@ void T2DViewEngine::ShowStatusBar(bool show) {
 void T2DViewEngine::SetStatusBarLayout(const std::string& text) {
     StoreStatusBarLayout(k2DStatusCodes, text);
     StatusTexts_.assign(StatusBarPanels().size(), {});
-    if (!StatusBar_) return;
-    for (QLabel* label : StatusBar_->findChildren<QLabel*>())
-        delete label;
-    const auto& panels = StatusBarPanels();
-    for (std::size_t i = 0; i < panels.size(); ++i) {
-        int width = 0;
-        for (const TStatusItem& item : panels[i])
-            width += item.Kind == TStatusItem::Code ? 27 : 8 * int(item.Text.size());
-        auto* label = new QLabel(StatusBar_);
-        label->setObjectName(QStringLiteral("panel%1").arg(i));
-        if (i + 1 < panels.size()) {
-            label->setFixedWidth(width);
-            StatusBar_->addWidget(label);
-        } else {
-            StatusBar_->addWidget(label, 1);
-        }
-    }
+    if (StatusBar_) StatusBar_->SetPanels(StatusPanelEdges(StatusBarPanels()));
 }
 
 void T2DViewEngine::UpdateStatusBar() {
@@ -326,10 +348,8 @@ void T2DViewEngine::UpdateStatusBar() {
             }
         }
         StatusTexts_[i] = cleared ? std::string() : text;
-        if (StatusBar_)
-            if (auto* label = StatusBar_->findChild<QLabel*>(QStringLiteral("panel%1").arg(i)))
-                label->setText(QString::fromStdString(StatusTexts_[i]));
     }
+    if (StatusBar_) StatusBar_->SetTexts(StatusTexts_);
 }
 
 } // namespace kq

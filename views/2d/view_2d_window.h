@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cstdint>
 #include <string>
 
 #include "kernel/services/view_services.h"
@@ -15,6 +16,11 @@ class QWidget;
 namespace kq {
 
 class T2DViewEngine;
+
+// Counts what the user does anywhere in the program (presses, keys, the wheel, drops, windows shown,
+// hidden or closed) and what reaches it from outside (sockets, the session bus), from the first call
+// on: after any of them a script may have changed what a view shows.
+std::uint64_t UserActivityCount();
 
 class T2DViewWindow : public QWindow {
 public:

@@ -31,8 +31,6 @@ int T3DView::OpenCount_ = 0;
 
 namespace {
 
-constexpr int kStatusCodeWidth = 27;
-constexpr int kStatusCharWidth = 8;
 constexpr int kCursorWrapMargin = 10;
 constexpr int kOn3DDrawTrigger = 13;
 
@@ -57,19 +55,6 @@ float& Coordinate(Vector3f& v, int axis) {
 // a division by its extent of 0 would stretch it without bound, and nothing of it would show.
 float Fit(double size, float bound) {
     return bound != 0 ? static_cast<float>(size) / bound : 1.0f;
-}
-
-std::vector<int> PanelEdges(const std::vector<TStatusPanel>& panels) {
-    std::vector<int> edges;
-    int edge = 0;
-    for (const TStatusPanel& panel : panels) {
-        for (const TStatusItem& item : panel)
-            edge += item.Kind == TStatusItem::Code ? kStatusCodeWidth
-                                                   : kStatusCharWidth * static_cast<int>(item.Text.size());
-        edges.push_back(edge);
-    }
-    if (!edges.empty()) edges.back() = -1;
-    return edges;
 }
 
 } // namespace
@@ -275,8 +260,8 @@ void T3DView::ShowStatusBar(bool show) {
     delete StatusBar_.data();
     StatusBarShown_ = show;
     if (show && Parent_) {
-        StatusBar_ = new T3DStatusBar(Parent_);
-        StatusBar_->SetPanels(PanelEdges(StatusBarPanels()));
+        StatusBar_ = new TViewStatusBar(Parent_);
+        StatusBar_->SetPanels(StatusPanelEdges(StatusBarPanels()));
         StatusBar_->show();
         UpdateStatusBar();
     }
@@ -285,7 +270,7 @@ void T3DView::ShowStatusBar(bool show) {
 
 void T3DView::SetStatusBarLayout(const std::string& text) {
     StoreStatusBarLayout(k3DStatusCodes, text);
-    if (StatusBar_) StatusBar_->SetPanels(PanelEdges(StatusBarPanels()));
+    if (StatusBar_) StatusBar_->SetPanels(StatusPanelEdges(StatusBarPanels()));
 }
 
 void T3DView::UpdateStatusBar() {

@@ -14,6 +14,7 @@
 #include "kernel/services/draw_engine_registry.h"
 #include "views/gl/draw_frame.h"
 #include "views/gl/full_screen_window.h"
+#include "views/gl/view_status_bar.h"
 #include "views/3d/window_3d.h"
 
 class QWidget;
@@ -157,7 +158,7 @@ private:
     QPointer<T3DInnerWindow> Inner_;
     TWindowHandle InnerHandle_ = 0;
     QPointer<TFullScreenWindow> FullScreenWindow_;
-    QPointer<T3DStatusBar> StatusBar_;
+    QPointer<TViewStatusBar> StatusBar_;
     int FlyStepsLeft_ = 0;
     TFlyRecord Flight_;
     Vector3f PositionStep_, RotationStep_;

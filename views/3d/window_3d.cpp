@@ -2,7 +2,6 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -111,43 +110,6 @@ void T3DInnerWindow::focusInEvent(QFocusEvent*) {
 void T3DInnerWindow::focusOutEvent(QFocusEvent*) {
     HeldKeys_.clear();
     if (T3DView* view = View()) view->FocusChanged(false);
-}
-
-T3DStatusBar::T3DStatusBar(QWidget* parent) : QStatusBar(parent) {
-    setObjectName("statusbar1001");
-    setSizeGripEnabled(false);
-}
-
-// The edges hold texts in the fonts their widths were measured for; ours are wider, and a coordinate
-// far from the origin is longer than its 27 pixels. A panel widens past its edge to hold its whole
-// text rather than cut a number off where the next panel begins; each panel has its sunken frame, so
-// that the texts of two panels never run together.
-void T3DStatusBar::SetPanels(const std::vector<int>& edges) {
-    for (QLabel* panel : Panels_)
-        delete panel;
-    Panels_.clear();
-    int left = 0;
-    for (std::size_t i = 0; i < edges.size(); ++i) {
-        auto* panel = new QLabel(this);
-        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        const bool last = i + 1 == edges.size();
-        if (!last) panel->setMinimumWidth(std::max(edges[i] - left, 0));
-        addWidget(panel, last ? 1 : 0);
-        Panels_.push_back(panel);
-        left = edges[i];
-    }
-}
-
-void T3DStatusBar::SetTexts(const std::vector<std::string>& texts) {
-    for (std::size_t i = 0; i < Panels_.size() && i < texts.size(); ++i)
-        Panels_[i]->setText(QString::fromStdString(texts[i]));
-}
-
-std::vector<std::string> T3DStatusBar::Texts() const {
-    std::vector<std::string> texts;
-    for (const QLabel* panel : Panels_)
-        texts.push_back(panel->text().toStdString());
-    return texts;
 }
 
 } // namespace kq

@@ -5,16 +5,13 @@
 // window's last event arrives.
 
 #include <QImage>
-#include <QStatusBar>
 #include <QWidget>
 
 #include <set>
 #include <string>
-#include <vector>
 
 #include "kernel/services/draw_engine_registry.h"
 
-class QLabel;
 
 namespace kq {
 
@@ -53,19 +50,6 @@ private:
 
     std::set<int> HeldKeys_;
     QImage Picture_;
-};
-
-// Panels that end at the given pixel edges, or further where their texts need it; the last edge -1
-// stretches to the right.
-class T3DStatusBar : public QStatusBar {
-public:
-    explicit T3DStatusBar(QWidget* parent);
-    void SetPanels(const std::vector<int>& edges);
-    void SetTexts(const std::vector<std::string>& texts);
-    std::vector<std::string> Texts() const;
-
-private:
-    std::vector<QLabel*> Panels_;
 };
 
 } // namespace kq

@@ -43,5 +43,27 @@ TEST_F(ModelViewTest, DisplayOpensTheModelViewFormOnTheAtom) {
     }
 }
 
+// A view window opened beside another of its kind stands cascaded, not exactly over it; one opened
+// again keeps its place. A view window closed is gone, not hidden: its view no longer counts.
+TEST_F(ModelViewTest, ViewWindowsStandCascadedAndGoWhenClosed) {
+    const auto place = [this](const std::string& instance) {
+        return std::pair<long double, long double>{
+            Run("GuiInstance([" + instance + "], GuiControl(0, GuiGet([Left])))").Number,
+            Run("GuiInstance([" + instance + "], GuiControl(0, GuiGet([Top])))").Number};
+    };
+    for (const std::string kind : {"2D", "3D"}) {
+        Run("GuiDestroyAll");
+        Run("Display" + kind + "(" + Ref(Queue) + ")");
+        Run("Display" + kind + "(" + Ref(Sink) + ")");
+        Run("Display" + kind + "(" + Ref(Queue) + ")");
+        EXPECT_TRUE(TakeErrors().empty()) << kind;
+        const auto first = place("Queue " + kind + " view"), second = place("Sink " + kind + " view");
+        EXPECT_EQ(second.first, first.first + 30) << kind;
+        EXPECT_EQ(second.second, first.second + 30) << kind;
+        Run("GuiHide([Queue " + kind + " view])"); // as closing its window hides it
+        EXPECT_EQ(Run("GuiInstances").Number, 1) << kind;
+    }
+}
+
 } // namespace
 } // namespace kq::gui
