@@ -32,7 +32,7 @@
  * memory; 4 parse error (GetParseLine names the line); 8 no text style; 9 malformed MTEXT;
  * 10 another failure; 15 VERTEX or ATTRIB outside a sequence; 16 POLYLINE or INSERT with attributes
  * inside a sequence; 17 ATTRIB without its definition; 18 INSERT of an unknown block; 19 the file
- * ends in a group code without its value (cut short; GetParseLine names that line).
+ * ends early (cut short: in a group code without its value, or inside a section).
  */
 #ifndef KELVACAD_H
 #define KELVACAD_H
