@@ -235,6 +235,9 @@ typedef struct KvDxfVtbl {
     int32_t (*Paint)(KvDxf* self, KvCanvas* target, KvCanvas* mask, int32_t xOffset, int32_t yOffset,
                      int32_t bitmapWidth, int32_t bitmapHeight, float zoom, int32_t destX, int32_t destY,
                      int32_t copyWidth, int32_t copyHeight, uint8_t background, uint8_t mode);
+    /* The warning of the last load (how many entities were left out because the layer they name
+     * is not in the drawing), through the string-copy procedure; an empty text when none. */
+    void (*GetLoadWarning)(KvDxf* self, KvHostText* text);
 } KvDxfVtbl;
 struct KvDxf {
     const KvDxfVtbl* Vtbl;
