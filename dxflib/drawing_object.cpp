@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <cstring>
 #include <new>
@@ -233,6 +232,7 @@ std::uint8_t TDrawingObject::GetInsUnits() {
 std::int32_t TDrawingObject::LoadFromFile(const char* fileName) {
     Children_.clear();
     Layout_.Texts.clear();
+    LoadWarning_.clear();
     ViewWidth_ = ViewHeight_ = ViewDepth_ = 0;
     Drawing_.Progress = Progress_ ? TDxfProgressProc(Progress_) : TDxfProgressProc();
     try {
@@ -244,9 +244,8 @@ std::int32_t TDrawingObject::LoadFromFile(const char* fileName) {
     } catch (...) {
         return kDxfUnknownFailure;
     }
-    // The interface has no way to hand a warning to the host: standard error carries it.
-    if (const std::string warning = DxfDroppedEntitiesWarning(Drawing_); !warning.empty())
-        std::fprintf(stderr, "%s\n", warning.c_str());
+    // The host asks for it (GetLoadWarning) and shows it where it shows its messages.
+    LoadWarning_ = DxfDroppedEntitiesWarning(Drawing_);
     // The reader has settled the extents: the header's, or what is drawn where the header's are unusable.
     const TVec3 min = Drawing_.ViewOrigin, size = Drawing_.ViewSize;
     SetViewWindow(min.x, min.y, min.x + size.x, min.y + size.y);

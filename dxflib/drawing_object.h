@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 #include "dxflib/entity_painting.h"
@@ -14,6 +15,11 @@
 namespace kq::kelvacad {
 
 class TChildObject;
+
+// Hands Text to the host through Allocator as a counted text: length in the 32-bit word before
+// the first character, a NUL after it; an empty text goes as a null pointer. Nothing happens
+// without an allocator.
+void PassText(TStringAllocator allocator, const std::string& text, THostText* destination);
 
 class TDrawingObject final : public IDxf {
 public:
@@ -42,6 +48,7 @@ public:
                        std::int32_t bitmapWidth, std::int32_t bitmapHeight, float zoom, std::int32_t destX,
                        std::int32_t destY, std::int32_t copyWidth, std::int32_t copyHeight, std::uint8_t background,
                        std::uint8_t mode) override;
+    void GetLoadWarning(THostText* text) override { PassText(Allocator_, LoadWarning_, text); }
 
     // The object of a model child, made on first use; nullptr for nullptr.
     template <class Interface> Interface* ObjectOf(const dxf::TDxfChild* child);
@@ -55,6 +62,7 @@ private:
 
     std::atomic<std::uint32_t> References_{0};
     TStringAllocator Allocator_ = nullptr;
+    std::string LoadWarning_;
     TProgressProc Progress_ = nullptr;
     dxf::TDxf Drawing_;
     float ViewWidth_ = 0, ViewHeight_ = 0, ViewDepth_ = 0;
@@ -65,9 +73,5 @@ private:
     std::unordered_map<const dxf::TDxfChild*, std::unique_ptr<TChildObject>> Children_;
 };
 
-// Hands Text to the host through Allocator as a counted text: length in the 32-bit word before
-// the first character, a NUL after it; an empty text goes as a null pointer. Nothing happens
-// without an allocator.
-void PassText(TStringAllocator allocator, const std::string& text, THostText* destination);
 
 } // namespace kq::kelvacad

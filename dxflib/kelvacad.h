@@ -32,7 +32,7 @@
  * memory; 4 parse error (GetParseLine names the line); 8 no text style; 9 malformed MTEXT;
  * 10 another failure; 15 VERTEX or ATTRIB outside a sequence; 16 POLYLINE or INSERT with attributes
  * inside a sequence; 17 ATTRIB without its definition; 18 INSERT of an unknown block; 19 the file
- * ends in a group code without its value (cut short; GetParseLine names that line).
+ * ends early (cut short: in a group code without its value, or inside a section).
  */
 #ifndef KELVACAD_H
 #define KELVACAD_H
@@ -235,6 +235,9 @@ typedef struct KvDxfVtbl {
     int32_t (*Paint)(KvDxf* self, KvCanvas* target, KvCanvas* mask, int32_t xOffset, int32_t yOffset,
                      int32_t bitmapWidth, int32_t bitmapHeight, float zoom, int32_t destX, int32_t destY,
                      int32_t copyWidth, int32_t copyHeight, uint8_t background, uint8_t mode);
+    /* The warning of the last load (how many entities were left out because the layer they name
+     * is not in the drawing), through the string-copy procedure; an empty text when none. */
+    void (*GetLoadWarning)(KvDxf* self, KvHostText* text);
 } KvDxfVtbl;
 struct KvDxf {
     const KvDxfVtbl* Vtbl;

@@ -173,6 +173,9 @@ public:
                                std::int32_t bitmapWidth, std::int32_t bitmapHeight, float zoom, std::int32_t destX,
                                std::int32_t destY, std::int32_t copyWidth, std::int32_t copyHeight,
                                std::uint8_t background, std::uint8_t mode) = 0;
+    // The warning of the last load (entities left out for a layer the drawing lacks), empty when
+    // none; after the operations of the published table, so that their slots stay.
+    virtual void GetLoadWarning(THostText* text) = 0;
 
 protected:
     ~IDxf() = default;

@@ -460,6 +460,8 @@ std::int32_t LoadDrawingFile(IDxf* dxf, const std::string& fileName) {
                                 std::filesystem::path(fileName).filename().string() + "...");
     const std::int32_t code = dxf->LoadFromFile(fileName.c_str());
     Environment().SetStatusLine("");
+    if (const std::string warning = TextOf(dxf, &IDxf::GetLoadWarning); code == 0 && !warning.empty())
+        AddTraceLine(warning, true);
     return code;
 }
 

@@ -57,7 +57,7 @@ double CadUnitToMetres(std::uint8_t code, double length);
 void DxfLoadProgress(std::int32_t position, std::int32_t total);
 
 // Loads the file into the drawing while the status window shows "Loading <file>..." and the
-// progress; the drawing's error code.
+// progress, and puts the load's warning in the error tracer; the drawing's error code.
 std::int32_t LoadDrawingFile(IDxf* dxf, const std::string& fileName);
 
 // The pieces of import-script code that a run left out because a drawing text could not stand in

@@ -61,13 +61,15 @@ public:
     }
 
     // A file without a single pair (no line end anywhere) is an empty drawing, not an error. A file
-    // whose last group code has no value was cut short: what it held up to there is no drawing.
+    // whose last group code has no value, or that ends inside a section, was cut short: what it held
+    // up to there is no drawing.
     void Finish() {
         if (!Line_.empty()) Line(Line_);
         if (HaveCode_ && !Code_.empty() && Pairs_ > 0) {
             D_.ParseLine += 1; // the line of the code without value
             DxfRaiseError(kDxfEndsEarly, &D_);
         }
+        if (SectionOpen_) DxfRaiseError(kDxfEndsEarly, &D_);
         Drop(std::move(OpenSequence_), SequenceMark_);
         Drop(std::move(OpenBlock_), BlockMark_);
         for (std::size_t i = 0; i < D_.Entities.size(); ++i) {
@@ -131,6 +133,7 @@ private:
             return;
         }
         const std::string& name = pair.Value;
+        if (name == "SECTION" || name == "ENDSEC") SectionOpen_ = name == "SECTION";
         if (name == "SECTION") {
             Begin(pair, 2);
         } else if (Section_ == "TABLES") {
@@ -293,6 +296,7 @@ private:
     std::string Code_;
     bool HaveCode_ = false;
     bool SkipLineFeed_ = false;
+    bool SectionOpen_ = false; // a SECTION read, its ENDSEC not yet
     std::size_t Pairs_ = 0;
     TDxfRecord Collection_;
     std::size_t Expected_ = 0;

@@ -38,7 +38,7 @@ constexpr std::array<std::string_view, 20> kErrorTexts = {
     "Missing SEQEND entity.",
     "Could not find attribute definition for ATTRIB element.",
     "Could not find block for INSERT element.",
-    "The file ends early: its last group code has no value",
+    "The file ends early",
 };
 
 constexpr std::array<std::array<int, 3>, 10> kFixedAci = {{

@@ -34,7 +34,7 @@ enum : std::int32_t {
     kDxfMissingSeqEnd = 16,
     kDxfNoAttdef = 17,
     kDxfNoBlock = 18,
-    kDxfEndsEarly = 19, // the file ends with a group code that has no value: cut short
+    kDxfEndsEarly = 19, // cut short: a last group code without value, or no ENDSEC to a SECTION
 };
 
 // The text of an error code; code 4 with the drawing's parse line when a parse line is given.

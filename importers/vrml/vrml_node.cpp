@@ -81,6 +81,9 @@ TVRMLNode* TVRML::FindNode(std::string_view defName) const {
 void TVRML::Clear() {
     Roots.clear();
     Prototypes.clear();
+    Routes.clear(); // they name nodes of the file before
+    OwnDefinitions = VRMLNodeDefinitions();
+    NodeCounter = 0;
 }
 
 TVRMLPrototype* TVRML::AddPrototype(TVRMLPrototypeRef prototype) {

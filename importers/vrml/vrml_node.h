@@ -60,6 +60,7 @@ public:
     // The first node with the DEF name: roots in order, a node before its children, children from
     // the last to the first.
     TVRMLNode* FindNode(std::string_view defName) const;
+    // Empties the scene: nodes, prototypes, routes and the node types of the file.
     void Clear();
 };
 

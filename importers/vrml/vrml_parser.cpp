@@ -1131,8 +1131,8 @@ namespace {
 
 void LoadVRMLStream(TVRML& scene, std::istream& in, std::uintmax_t size, const std::string& fileName,
                     const TVRMLLoadChain& chain) {
-    if (scene.Version != 0 || !scene.Roots.empty()) scene.Clear();
-    scene.Routes.clear(); // they name nodes of the file before
+    // Nothing of the file before stays: its nodes, routes and the node types it declared.
+    scene.Clear();
     scene.FileName = fileName;
     scene.Version = 0;
     TParser(scene, chain).Load(in, size);

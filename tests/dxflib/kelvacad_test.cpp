@@ -148,6 +148,23 @@ TEST_F(KelvacadTest, BlocksInsertsAndAttributesThroughTheInterfaces) {
     EXPECT_EQ(attrib, nullptr);
 }
 
+// Entities left out for a layer the drawing lacks: the load's warning counts them for the host; a
+// load without such entities has none.
+TEST_F(KelvacadTest, TheLoadWarningCountsEntitiesOfMissingLayers) {
+    dxf->SetStringAllocator(CopyText);
+    std::string warning = "old";
+    ASSERT_EQ(Load(dxf::test::Drawing({{"0", "LINE"}, {"8", "NONE"}, {"10", "0"}, {"20", "0"}, {"11", "5"}, {"21", "0"},
+                                       {"0", "POINT"}, {"8", "GONE"}, {"10", "1"}, {"20", "1"},
+                                       {"0", "POINT"}, {"8", "L1"}, {"10", "1"}, {"20", "1"}})),
+              0);
+    dxf->GetLoadWarning(Host(warning));
+    EXPECT_EQ(warning, (folder.Path / "t.dxf").string() +
+                           ": 2 entities were left out because the layer they name is not in the drawing's LAYER table.");
+    ASSERT_EQ(Load(dxf::test::Drawing({{"0", "POINT"}, {"8", "L1"}, {"10", "1"}, {"20", "1"}})), 0);
+    dxf->GetLoadWarning(Host(warning));
+    EXPECT_EQ(warning, "");
+}
+
 TEST_F(KelvacadTest, LoadFailuresReturnTheirCodes) {
     EXPECT_EQ(dxf->LoadFromFile((folder.Path / "none.dxf").string().c_str()), 1);
     std::string bytes;

@@ -236,6 +236,16 @@ TEST_F(CadImportRun, FailuresAreReportedAndGiveFalse) {
     EXPECT_NE(TakeErrors().at(0).find(GetLangText(8567)), std::string::npos);
 }
 
+// The converter library's warning of entities left out for a missing layer reaches the error tracer.
+TEST_F(CadImportRun, EntitiesOfMissingLayersAreNamedInTheErrorTracer) {
+    EXPECT_TRUE(Run(dxf::test::Drawing({{"0", "LINE"}, {"8", "NONE"}, {"10", "0"}, {"20", "0"}, {"11", "5"}, {"21", "0"}},
+                                       dxf::test::Extents("100", "100")),
+                    "{{OnStartup}}\r\ntrace([x])\r\n"));
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{(folder.Path / "d.dxf").string() +
+                                                      ": 1 entities were left out because the layer they name is not in"
+                                                      " the drawing's LAYER table."});
+}
+
 TEST_F(CadImportRun, DerivedScaleComesFromTheUnits) {
     Pairs header = dxf::test::Extents("2500", "2500");
     header.insert(header.end(), {{"9", "$INSUNITS"}, {"70", "4"}});

@@ -49,8 +49,9 @@ TEST(DxfReader, FailuresGiveTheirCodes) {
     }
 }
 
-// A file cut short in the middle of a pair: the group code of its last line has no value. The load
-// fails and names the line of that code; empty lines at the end are no cut.
+// A file cut short in the middle of a pair (the group code of its last line has no value) or between
+// two pairs of a section: the load fails, naming the line of that code; empty lines after the end
+// are no cut.
 TEST(DxfReader, AFileThatEndsInAGroupCodeIsCutShort) {
     const std::string whole = Drawing({{"0", "LINE"}, {"8", "0"}, {"10", "0"}, {"20", "0"}, {"11", "3"}, {"21", "4"},
                                        {"0", "LINE"}, {"8", "0"}, {"10", "1"}, {"20", "1"}, {"11", "2"}, {"21", "2"}});
@@ -61,11 +62,13 @@ TEST(DxfReader, AFileThatEndsInAGroupCodeIsCutShort) {
         EXPECT_EQ(LoadCode(drawing, bytes, &message), kDxfEndsEarly);
         EXPECT_FALSE(drawing.Loaded);
         const std::size_t lines = static_cast<std::size_t>(std::count(bytes.begin(), bytes.begin() + cut - 2, '\n')) + 1;
-        EXPECT_NE(message.find("The file ends early: its last group code has no value. Stopped on line " +
-                               std::to_string(lines)),
-                  std::string::npos)
+        EXPECT_NE(message.find("The file ends early. Stopped on line " + std::to_string(lines)), std::string::npos)
             << message;
     }
+    // Cut between two pairs, inside the ENTITIES section: no ENDSEC closes it.
+    const std::size_t between = whole.find("0\r\nLINE\r\n", whole.find("ENTITIES")) + 1;
+    TDxf partial;
+    EXPECT_EQ(LoadCode(partial, whole.substr(0, whole.find("0\r\nLINE\r\n", between))), kDxfEndsEarly);
     for (const std::string& bytes : {whole, whole + "\r\n", whole + "  \r\n"}) {
         TDxf drawing;
         EXPECT_EQ(LoadCode(drawing, bytes), 0);
@@ -172,9 +175,11 @@ TEST(DxfReader, ABadGroupCodeNamesTheLineOfItsValue) {
 
 TEST(DxfReader, ProgressOncePerBlockOf510Bytes) {
     for (std::size_t size : {std::size_t{510}, std::size_t{1000}}) {
-        std::string bytes = DxfText({{"0", "SECTION"}, {"2", "ENTITIES"}, {"999", ""}});
-        bytes.resize(size - 2, ' ');
-        bytes += "\r\n";
+        // A comment as long as the size asks, then the section's end.
+        std::string bytes = DxfText({{"0", "SECTION"}, {"2", "ENTITIES"}}) + "999\r\n";
+        const std::string end = "\r\n0\r\nENDSEC\r\n";
+        bytes.resize(size - end.size(), 'c');
+        bytes += end;
         TDxf drawing;
         std::vector<std::pair<int, int>> calls;
         drawing.Progress = [&](std::int32_t position, std::int32_t total) { calls.emplace_back(position, total); };

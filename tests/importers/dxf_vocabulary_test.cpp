@@ -41,7 +41,7 @@ TEST(DxfErrors, TextsAndMessages) {
     EXPECT_EQ(DxfErrorText(4, static_cast<const std::int32_t*>(nullptr)), "Parse error");
     EXPECT_EQ(DxfErrorText(1, static_cast<const std::int32_t*>(nullptr)), "File does not exist");
     EXPECT_EQ(DxfErrorText(8, &line), "Could not find text stlye");
-    EXPECT_EQ(DxfErrorText(19, &line), "The file ends early: its last group code has no value. Stopped on line 20");
+    EXPECT_EQ(DxfErrorText(19, &line), "The file ends early. Stopped on line 20");
     for (std::int32_t unknown : {0, 7, 20, -3}) EXPECT_EQ(DxfErrorText(unknown, &line), "Unknown error");
     try {
         DxfRaiseError(18, nullptr);

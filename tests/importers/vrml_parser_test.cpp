@@ -433,6 +433,10 @@ TEST_F(VrmlParserTest, LoadingAgainReplacesTheScene) {
     EXPECT_EQ(Scene.Roots.size(), 1u);
     EXPECT_EQ(Scene.FindNode("A"), nullptr);
     EXPECT_TRUE(Scene.Routes.empty());
+    // The node types a file declared go with it: the next file declares its own of that name.
+    EXPECT_NE(Error(kV1 + "Glow { level 3 }\n"), "no error");
+    Load(kV1 + "Glow { fields [ SFFloat level ] level 3 }\n");
+    EXPECT_FLOAT_EQ(Scene.Roots.at(0)->Children.at(0)->GetProperty("level").Floats.at(0), 3);
 }
 
 TEST_F(VrmlParserTest, BrokenFilesGiveTheirMessages) {

@@ -176,6 +176,38 @@ TEST_F(GLDxfImage, BadHeaderExtentsShowWhatIsDrawn) {
     }
 }
 
+// A drawing as a 3D model stands a little above the plane z = 0 of its atom's outline: every point
+// it draws lies in front of that plane (z 0.01 for a drawing 1 unit wide), so the two do not flicker.
+TEST_F(GLDxfImage, ADrawingAsA3DModelStandsAboveTheOutlinesPlane) {
+    glDxfModel3D model;
+    model.LoadFromFile(Write(folder, {{"0", "LINE"}, {"8", "L1"}, {"10", "0.1"}, {"20", "0.5"}, {"11", "0.9"}, {"21", "0.5"}},
+                             dxf::test::Extents("1", "1")),
+                       Matrix4f());
+    test::StartPicture(buffer, 100, 100, 100, 100, {0.5f, 0.5f, 0.5f});
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    std::vector<GLfloat> feedback(4096);
+    glFeedbackBuffer(static_cast<GLsizei>(feedback.size()), GL_3D, feedback.data());
+    glRenderMode(GL_FEEDBACK);
+    model.Draw();
+    const GLint count = glRenderMode(GL_RENDER);
+    std::vector<float> depths; // window depth: 0.5 is z = 0
+    for (GLint i = 0; i < count;) {
+        const auto token = static_cast<GLint>(feedback[static_cast<std::size_t>(i)]);
+        if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
+            depths.push_back(feedback[static_cast<std::size_t>(i) + 3]);
+            depths.push_back(feedback[static_cast<std::size_t>(i) + 6]);
+            i += 7;
+        } else {
+            i += token == GL_POINT_TOKEN ? 4 : 1;
+        }
+    }
+    ASSERT_FALSE(depths.empty());
+    for (float depth : depths) EXPECT_NEAR(depth, (1 + 0.01f) / 2, 1e-4);
+}
+
 TEST_F(GLDxfImage, InversionTurnsWhiteBlackAndKeepsOtherColours) {
     glDxfVectorImage image;
     image.LoadFromFile(Write(folder, {{"0", "LINE"}, {"8", "0"}, {"10", "10"}, {"20", "80.5"}, {"11", "90"}, {"21", "80.5"},

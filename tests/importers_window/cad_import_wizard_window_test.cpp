@@ -249,6 +249,41 @@ TEST_F(WizardWindowTest, ACancelWhileAStepRunsWaitsForIt) {
     InstallEnvironmentServices(std::move(previous));
 }
 
+// A window that counts its paint events.
+class TPaintCounter : public QWidget {
+public:
+    int Paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++Paints; }
+};
+
+// While the wizard is open modally, the windows behind it (the 2D view among them) still get their
+// paint events: a window asked to repaint paints before the wizard closes.
+TEST_F(WizardWindowTest, WindowsBehindTheOpenWizardStillPaint) {
+    TPaintCounter behind;
+    behind.resize(100, 100);
+    behind.show();
+    QCoreApplication::processEvents();
+    const int before = behind.Paints;
+    TCadImpWizard window(prompts, folder.Path.string());
+    int whileOpen = -1, polls = 0;
+    // The wizard's own event loop runs: the repaint arrives within a bounded number of its turns.
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &window, [&] {
+        if (behind.Paints == before && ++polls < 500) return;
+        whileOpen = behind.Paints;
+        window.reject();
+    });
+    QTimer::singleShot(0, &window, [&] {
+        behind.update();
+        poll.start();
+    });
+    window.exec();
+    EXPECT_GT(whileOpen, before);
+}
+
 } // namespace
 } // namespace kq::cadimport
 

@@ -61,6 +61,9 @@ int main(int argc, char** argv) {
     CHECK(dxf->Vtbl->LoadFromFile(dxf, file) == 0);
     CHECK(dxf->Vtbl->GetInsUnits(dxf) == 6);
     CHECK(dxf->Vtbl->GetViewWidth(dxf) == 100 && dxf->Vtbl->GetViewHeight(dxf) == 100);
+    KvHostText warning = {"not asked"};
+    dxf->Vtbl->GetLoadWarning(dxf, &warning);
+    CHECK(warning.Text[0] == '\0'); /* every entity's layer is in the drawing */
 
     KvHeaderInfo header;
     dxf->Vtbl->GetHeaderInfo(dxf, &header);
