@@ -61,9 +61,11 @@ public:
     int Read() {
         try {
             return ReadFile();
-        } catch (const EReadFailed&) {
+        } catch (const EReadFailed& failure) {
             Discard();
             Result_.ErrorLine = Tokens_.Line();
+            Result_.ReasonText = failure.ReasonText;
+            Result_.ReasonProperty = failure.Property;
             return 0;
         }
     }
@@ -92,9 +94,11 @@ public:
             }
             FinishPaste(pasted);
             return 1;
-        } catch (const EReadFailed&) {
+        } catch (const EReadFailed& failure) {
             Discard();
             Result_.ErrorLine = Tokens_.Line();
+            Result_.ReasonText = failure.ReasonText;
+            Result_.ReasonProperty = failure.Property;
             return 0;
         }
     }
@@ -290,9 +294,10 @@ private:
                       std::vector<bool>& seen) {
         const TControlClassInfo& kind = *entry.Kind;
         const int position = kind.IndexOfPropertyName(Tokens_.Token());
-        Expect(position >= 0);
+        ExpectOfProperty(position >= 0, kTextPropertyUnknown, Tokens_.Token());
         const TPropertyInfo& property = *kind.Properties[static_cast<std::size_t>(position)];
-        Expect(property.Stored() && !seen[static_cast<std::size_t>(position)]);
+        ExpectOfProperty(property.Stored(), kTextPropertyUnknown, property.Name);
+        Expect(!seen[static_cast<std::size_t>(position)]);
         seen[static_cast<std::size_t>(position)] = true;
         Expect(Tokens_.Next() == TTokenKind::Punctuation && Tokens_.Is('='));
         Tokens_.Next();
