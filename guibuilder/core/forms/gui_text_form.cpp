@@ -417,10 +417,15 @@ private:
             link.Position2 = link.Target->Kind->IndexOfEventName(link.Name.substr(split + 1));
             Expect(link.Position2 >= 0);
         }
-        // Everything is checked: the entries move into the form as one run, right after the paste
-        // parent's entry (at the front when the parent is the form), inside the parent's subtree.
+        // Everything is checked: the entries move into the form as one run at the end of the paste
+        // parent's subtree, where the pasted controls join its children. AllControls stays in
+        // child order, depth first, which copies of the form, its instances and its references
+        // count on; placed right after the parent's entry, the run would stand before children
+        // that come first in the tree.
         TPtrListRec& all = PasteForm_->AllControls;
-        std::int32_t position = PasteParent_ == PasteForm_ ? 0 : PtrListIndexOf(all, PasteParent_) + 1;
+        std::int32_t position = PasteParent_ == PasteForm_
+                                    ? all.Count()
+                                    : PtrListIndexOf(all, PasteParent_) + 1 + CountDescendants(*PasteParent_);
         for (void* entry : Form_->AllControls.Items)
             PtrListInsert(all, entry, position++);
         for (void* top : std::vector<void*>(Form_->Children.Items)) {
