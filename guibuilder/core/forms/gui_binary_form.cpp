@@ -129,7 +129,9 @@ public:
     int Read() {
         try {
             return ReadFile();
-        } catch (const EReadFailed&) {
+        } catch (const EReadFailed& failure) {
+            Result_.ReasonText = failure.ReasonText;
+            Result_.ReasonProperty = failure.Property;
             FreeFormInfo(Form_);
             for (TFormInfo* form : Result_.Forms)
                 FreeFormInfo(form);

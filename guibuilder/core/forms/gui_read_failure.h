@@ -5,16 +5,33 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "guibuilder/core/forms/form_definition.h"
 
 namespace kq::gui {
 
-class EReadFailed : public std::exception {};
+// Where the failure is about one property, the language text that says what is wrong with it
+// and the property's name, so that the modeller can mend the file.
+class EReadFailed : public std::exception {
+public:
+    EReadFailed() = default;
+    EReadFailed(int reasonText, std::string property) : ReasonText(reasonText), Property(std::move(property)) {}
+    int ReasonText = 0;
+    std::string Property;
+};
+
+// The language texts of the failures about one property.
+inline constexpr int kTextPropertyWithoutDefault = 6774;
+inline constexpr int kTextPropertyUnknown = 6775;
 
 inline void Expect(bool condition) {
     if (!condition) throw EReadFailed();
+}
+
+inline void ExpectOfProperty(bool condition, int reasonText, const std::string& property) {
+    if (!condition) throw EReadFailed(reasonText, property);
 }
 
 // The packed values of an entry of Kind: each stored property as Given packs it, else its kind's
@@ -32,7 +49,7 @@ inline std::string PackGivenValues(const TFormInfo* form, const TControlClassInf
             values += *given[i];
             continue;
         }
-        Expect(kind.Defaults[i].Assigned());
+        ExpectOfProperty(kind.Defaults[i].Assigned(), kTextPropertyWithoutDefault, property.Name);
         property.Type->WriteBinaryValue(form, kind.Defaults[i], values);
     }
     return values;

@@ -61,9 +61,11 @@ public:
     int Read() {
         try {
             return ReadFile();
-        } catch (const EReadFailed&) {
+        } catch (const EReadFailed& failure) {
             Discard();
             Result_.ErrorLine = Tokens_.Line();
+            Result_.ReasonText = failure.ReasonText;
+            Result_.ReasonProperty = failure.Property;
             return 0;
         }
     }
@@ -92,9 +94,11 @@ public:
             }
             FinishPaste(pasted);
             return 1;
-        } catch (const EReadFailed&) {
+        } catch (const EReadFailed& failure) {
             Discard();
             Result_.ErrorLine = Tokens_.Line();
+            Result_.ReasonText = failure.ReasonText;
+            Result_.ReasonProperty = failure.Property;
             return 0;
         }
     }
@@ -290,9 +294,10 @@ private:
                       std::vector<bool>& seen) {
         const TControlClassInfo& kind = *entry.Kind;
         const int position = kind.IndexOfPropertyName(Tokens_.Token());
-        Expect(position >= 0);
+        ExpectOfProperty(position >= 0, kTextPropertyUnknown, Tokens_.Token());
         const TPropertyInfo& property = *kind.Properties[static_cast<std::size_t>(position)];
-        Expect(property.Stored() && !seen[static_cast<std::size_t>(position)]);
+        ExpectOfProperty(property.Stored(), kTextPropertyUnknown, property.Name);
+        Expect(!seen[static_cast<std::size_t>(position)]);
         seen[static_cast<std::size_t>(position)] = true;
         Expect(Tokens_.Next() == TTokenKind::Punctuation && Tokens_.Is('='));
         Tokens_.Next();
@@ -412,10 +417,15 @@ private:
             link.Position2 = link.Target->Kind->IndexOfEventName(link.Name.substr(split + 1));
             Expect(link.Position2 >= 0);
         }
-        // Everything is checked: the entries move into the form as one run, right after the paste
-        // parent's entry (at the front when the parent is the form), inside the parent's subtree.
+        // Everything is checked: the entries move into the form as one run at the end of the paste
+        // parent's subtree, where the pasted controls join its children. AllControls stays in
+        // child order, depth first, which copies of the form, its instances and its references
+        // count on; placed right after the parent's entry, the run would stand before children
+        // that come first in the tree.
         TPtrListRec& all = PasteForm_->AllControls;
-        std::int32_t position = PasteParent_ == PasteForm_ ? 0 : PtrListIndexOf(all, PasteParent_) + 1;
+        std::int32_t position = PasteParent_ == PasteForm_
+                                    ? all.Count()
+                                    : PtrListIndexOf(all, PasteParent_) + 1 + CountDescendants(*PasteParent_);
         for (void* entry : Form_->AllControls.Items)
             PtrListInsert(all, entry, position++);
         for (void* top : std::vector<void*>(Form_->Children.Items)) {

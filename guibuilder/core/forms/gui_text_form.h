@@ -42,6 +42,8 @@ struct TReadResult {
     TLibraryRecord* Library = nullptr;
     int ErrorLine = 0;   // line breaks passed before a failure
     int MessageText = 0; // a language text to show about the failure, 0 for none
+    int ReasonText = 0;  // a failure about one property: the language text saying what is wrong
+    std::string ReasonProperty;
 };
 
 // File mode: a text form or (by its signature) the binary form. The number of forms read, 0 on

@@ -201,6 +201,9 @@ int TFormInspector::LoadDefinitionFile(const std::string& fileName, int clashMod
         std::string text = GetLangText(6759);
         if (ParseErrorLine > 0)
             text += "\r(" + GetLangText(6760) + " " + std::to_string(ParseErrorLine) + ")";
+        // The file, and what is wrong where the failure is about one property.
+        text += "\r" + GetLangText(6773) + " " + fullName;
+        if (result.ReasonText != 0) text += "\r" + GetLangText(result.ReasonText) + " " + result.ReasonProperty;
         Environment().ShowError(text);
         return 0;
     }

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QEvent>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -32,6 +33,19 @@ private:
     std::function<void()> Closed_;
 };
 
+// Window places a little apart from the window they stand beside.
+constexpr int kBesideGap = 8;
+
+// Window stands beside Other, at its right where the screen has room for it, else at its left.
+void PlaceBeside(QWidget& window, const QWidget& other) {
+    const QRect screen = other.screen()->availableGeometry();
+    const QRect frame = other.frameGeometry();
+    const int width = window.frameGeometry().width();
+    int x = frame.right() + 1 + kBesideGap;
+    if (x + width > screen.right() + 1) x = std::max(screen.left(), frame.left() - kBesideGap - width);
+    window.move(x, frame.top());
+}
+
 int ControlIndex(const TFormInfo& form, const TControlInfo* entry) {
     return entry == &form ? 0 : PtrListIndexOf(form.AllControls, entry) + 1;
 }
@@ -51,6 +65,11 @@ TFormBuilder::TFormBuilder(TFormInspector& registry)
     window.Selection.ValuesChanged = [this](const std::vector<int>&) {
         if (TFormInfo* form = Window_->CurrentEditor(); form != nullptr)
             if (TQtFormDesigner* designer = DesignerOf(*form); designer != nullptr) designer->Rebuild();
+    };
+    // The test window stands beside the design window, which it would otherwise hide.
+    window.PlaceTestWindow = [this](QWidget& test) {
+        if (TFormInfo* form = Window_->CurrentEditor(); form != nullptr)
+            if (TQtFormDesigner* designer = DesignerOf(*form); designer != nullptr) PlaceBeside(test, *designer);
     };
     window.Grid->ReturnToDesigner = [this] {
         if (TFormInfo* form = Window_->CurrentEditor(); form != nullptr)
@@ -101,6 +120,8 @@ void TFormBuilder::ShowDesignWindow(TFormInfo& form) {
         Designers_[&form] = std::move(made);
         Wire(form, *designer);
     }
+    // The inspector comes with the designer: its palette and grid are how a form is designed.
+    if (!Window_->isVisible()) Window_->show();
     designer->show();
     designer->raise();
 }

@@ -493,7 +493,7 @@ QWidget* TQtFormDesigner::WidgetOf(const TControlInfo& entry) const {
 bool TQtFormDesigner::PageArea(const TControlInfo& page, TDesignRect& area) const {
     QWidget* widget = WidgetOf(page);
     QWidget* pages = page.Parent != nullptr ? WidgetOf(*page.Parent) : nullptr;
-    if (widget == nullptr || pages == nullptr) return false;
+    if (widget == nullptr || pages == nullptr || !pages->isAncestorOf(widget)) return false;
     const QPoint at = widget->mapTo(pages, QPoint(0, 0));
     area = {at.x(), at.y(), widget->width(), widget->height()};
     return true;

@@ -31,6 +31,7 @@
 #include "guibuilder/core/design/form_designer.h"
 #include "guibuilder/core/kinds/prop_values.h"
 #include "guibuilder/qt/design/qt_inspector_grid.h"
+#include "guibuilder/qt/instances/qt_instances.h"
 #include "guibuilder/qt/design/qt_palette_pictures.h"
 #include "guibuilder/qt/editors/qt_builder_dialogs.h"
 #include "guibuilder/qt/editors/qt_frame_size.h"
@@ -534,6 +535,7 @@ void TFormInspectorWindow::TestEditForm() {
     if (instance == nullptr) throw EGUI("Could not create instance of active edit form.");
     instance->Window->Translate();
     instance->Window->ShowNonModal();
+    if (QWidget* shown = InstanceWidget(*instance); shown != nullptr && PlaceTestWindow) PlaceTestWindow(*shown);
 }
 
 void TFormInspectorWindow::TestEditFormCommand() {

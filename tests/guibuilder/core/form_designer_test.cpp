@@ -438,6 +438,18 @@ protected:
             names.push_back(static_cast<TControlInfo*>(entry)->Name);
         return names;
     }
+    // The names walking the children, depth first: the order AllControls keeps.
+    std::vector<std::string> TreeNames() {
+        std::vector<std::string> names;
+        auto walk = [&names](auto& self, const TControlInfo& at) -> void {
+            for (void* child : at.Children.Items) {
+                names.push_back(static_cast<TControlInfo*>(child)->Name);
+                self(self, *static_cast<TControlInfo*>(child));
+            }
+        };
+        walk(walk, Form());
+        return names;
+    }
 
     TReadForms read;
     std::unique_ptr<TFormEditor> editor;
@@ -470,8 +482,10 @@ TEST_F(SampleDesignerTest, CopyAndPasteGoThroughTheTextForm) {
     EXPECT_EQ(clipboard.rfind("KQControl(Panel:", 0), 0u);
     editor->Select(Named("Ok"), true); // a button takes no children: the paste goes to the form
     editor->KeyDown(kVkV, kDesignCtrl);
-    // Pasted entries stand right after their parent's entry: at the front for the form.
-    EXPECT_EQ(AllNames(), (std::vector<std::string>{"Box2", "Hint2", "Tick", "Ok", "Amount", "Box", "Hint"}));
+    // Pasted entries stand at the end of their parent's subtree, as they join its children last:
+    // AllControls keeps the order of the tree, which copies and instances of the form follow.
+    EXPECT_EQ(AllNames(), (std::vector<std::string>{"Tick", "Ok", "Amount", "Box", "Hint", "Box2", "Hint2"}));
+    EXPECT_EQ(AllNames(), TreeNames());
     EXPECT_EQ(editor->Primary(), &Named("Box2"));
     EXPECT_EQ(FocusOf("Hint2"), "Amount"); // found among the form's controls
     EXPECT_EQ(Named("Box2").Entry.Parent, &Form());
@@ -484,7 +498,8 @@ TEST_F(SampleDesignerTest, CopyAndPasteGoThroughTheTextForm) {
     EXPECT_EQ(far.Entry.Parent, &Named("Box").Entry);
     EXPECT_EQ(far.Bounds().Left, 0); // 60 - 75 is below 0
     EXPECT_EQ(far.Bounds().Top, 5);  // 30 - 25
-    EXPECT_EQ(AllNames(), (std::vector<std::string>{"Box2", "Hint2", "Tick", "Ok", "Amount", "Box", "Far", "Hint"}));
+    EXPECT_EQ(AllNames(), (std::vector<std::string>{"Tick", "Ok", "Amount", "Box", "Hint", "Far", "Box2", "Hint2"}));
+    EXPECT_EQ(AllNames(), TreeNames());
 
     // Two controls with a picture stream, the second referring to the first.
     editor->SelectControls({&Named("Ok"), &Named("Amount")});
@@ -493,6 +508,7 @@ TEST_F(SampleDesignerTest, CopyAndPasteGoThroughTheTextForm) {
     editor->Paste(clipboard);
     EXPECT_NE(FindControl(Form(), "Ok"), nullptr);
     EXPECT_EQ(editor->Selection().size(), 2u);
+    EXPECT_EQ(AllNames(), TreeNames());
 }
 
 TEST_F(SampleDesignerTest, APasteThatCannotBeReadChangesNothing) {

@@ -535,22 +535,30 @@ TEST_F(GuiScriptTest, AVertexOutOfRangeInAFileLeavesTheDefault) {
 }
 
 // A file of an unknown binary format shows the reader's message, then the one of every failed load
-// in an error box.
+// in an error box: the line where reading stopped, the file, and the property where one is wrong.
 TEST_F(GuiScriptTest, FailedLoadsShowTheirMessages) {
     ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("orders.gui") + ")").Number, 1);
     std::string unknown = WriteFormBinary(*inspector->FindFormClass("Orders"));
     unknown[29] = '\x01';
+    const std::string form = "KQControl(EditForm:\r\n  Name = str('F'), Caption = str(''), Visible = False,\r\n";
+    auto line = [](int n) { return "\r(" + GetLangText(6760) + " " + std::to_string(n) + ")"; };
     const struct {
         const char* File;
         std::string Content;
-        std::vector<std::string> Informations, Errors;
+        std::vector<std::string> Informations;
+        std::string Error; // before the file's name; none when empty
+        std::string Reason;
     } cases[] = {
-        {"unknown.gui", unknown, {GetLangText(6753)}, {GetLangText(6759)}},
-        {"broken.gui",
-         "KQControl(EditForm:\r\n  Name = ",
-         {},
-         {GetLangText(6759) + "\r(" + GetLangText(6760) + " 1)"}},
-        {"empty.gui", "", {}, {}},
+        {"unknown.gui", unknown, {GetLangText(6753)}, GetLangText(6759), ""},
+        {"broken.gui", "KQControl(EditForm:\r\n  Name = ", {}, GetLangText(6759) + "\r(" + GetLangText(6760) + " 1)",
+         ""},
+        {"empty.gui", "", {}, "", ""},
+        {"without.gui", form + "  ShowHint = False, Controls(\r\n  KQControl(Button: Name = str('B'), Top = 0, Caption = str(''))))",
+         {}, GetLangText(6759) + line(3), "\r" + GetLangText(6774) + " Left"},
+        {"unknownproperty.gui", form + "  ShowHint = False, Colour = 5)", {}, GetLangText(6759) + line(2),
+         "\r" + GetLangText(6775) + " Colour"},
+        {"withoutform.gui", form + "  Width = 200)", {}, GetLangText(6759) + line(2),
+         "\r" + GetLangText(6774) + " ShowHint"},
     };
     for (const auto& c : cases) {
         std::ofstream(sandbox->PathOf(c.File), std::ios::binary) << c.Content;
@@ -559,7 +567,10 @@ TEST_F(GuiScriptTest, FailedLoadsShowTheirMessages) {
         auto previous = InstallEnvironmentServices(std::move(answering));
         EXPECT_EQ(inspector->LoadDefinitionFile(sandbox->PathOf(c.File), kClashRename), 0) << c.File;
         EXPECT_EQ(env.Informations, c.Informations) << c.File;
-        EXPECT_EQ(env.Errors, c.Errors) << c.File;
+        const std::vector<std::string> errors =
+            c.Error.empty() ? std::vector<std::string>{}
+                            : std::vector<std::string>{c.Error + "\r" + GetLangText(6773) + " " + sandbox->PathOf(c.File) + c.Reason};
+        EXPECT_EQ(env.Errors, errors) << c.File;
         InstallEnvironmentServices(std::move(previous));
     }
 }

@@ -374,6 +374,31 @@ TEST_F(DesignerScriptTest, GuiEditAndTheEditCommandOpenTheDesigner) {
         EXPECT_FALSE(dynamic_cast<TQtFormDesigner*>(widget) != nullptr && widget->isVisible());
 }
 
+// The inspector opens with a design window, and F5's test window stands beside the design window
+// instead of over it.
+TEST_F(DesignerScriptTest, TheInspectorComesWithTheDesignerAndTheTestWindowStandsBesideIt) {
+    EXPECT_GT(Run("GuiRegister(" + sandbox->Q("orders.gui") + ")").Number, 0);
+    EXPECT_EQ(Run("GUI([Edit], [Orders])").Text, "Orders");
+    TFormInspectorWindow* window = nullptr;
+    TQtFormDesigner* designer = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* found = dynamic_cast<TFormInspectorWindow*>(widget)) window = found;
+        if (auto* found = dynamic_cast<TQtFormDesigner*>(widget); found != nullptr && found->isVisible()) designer = found;
+    }
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(designer, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+    QApplication::sendEvent(designer->Surface(), &f5);
+    ASSERT_EQ(inspector->Instances().size(), 1u);
+    QWidget* test = InstanceWidget(*inspector->Instances().front());
+    ASSERT_NE(test, nullptr);
+    EXPECT_TRUE(test->isVisible());
+    EXPECT_FALSE(test->frameGeometry().intersects(designer->frameGeometry()));
+    EXPECT_EQ(test->frameGeometry().top(), designer->frameGeometry().top());
+    Run("GUI([UnregisterAll], 1)");
+}
+
 // Flag 4 of GuiUnregister frees the class's design window; of GuiUnregisterAll every design window,
 // also that of a new class that was never registered.
 TEST_F(DesignerScriptTest, UnregisteringWithFlag4FreesTheDesignWindows) {

@@ -506,6 +506,8 @@ TEST_F(QtHiddenViewTest, DesignerVerbsKeepTheFormWhole) {
         EXPECT_EQ(views, c.Views);
         EXPECT_EQ(Buttons().size(), c.Buttons);
         Picture(); // the design window paints
+        Mouse(QEvent::MouseMove, {40, 60}, Qt::NoButton, Qt::NoButton); // and finds what is under the pointer
+        Mouse(QEvent::MouseMove, {200, 120}, Qt::NoButton, Qt::NoButton);
     }
 }
 
