@@ -161,11 +161,8 @@ long double FileCopy(int, TScriptNode* node, std::string& result) {
     const std::string dest = ResolvePath(Text(node, 2, result));
     result.clear();
     if (!IsFile(source)) return 0;
-    const std::string temp = TempNameBeside(dest);
-    if (CopyFileBuffered(source, temp) && MoveReplacing(temp, dest)) return 1;
-    std::error_code error;
-    fs::remove(temp, error);
-    return 0;
+    // Under a temporary name of its own: another writer of the destination may be writing beside it.
+    return CopyFileBuffered(source, dest) ? 1 : 0;
 }
 
 long double DeleteFile(int, TScriptNode* node, std::string& result) {

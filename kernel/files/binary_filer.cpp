@@ -3,6 +3,7 @@
 #include "kernel/files/compression.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,13 +80,26 @@ bool KeepModeOf(const std::string& target, const std::string& file) {
     return ::chmod(file.c_str(), status.st_mode & 07777) == 0;
 }
 
+// Closes Handle without changing errno, which tells why the step before it failed.
+void CloseKeepingError(int handle) {
+    const int error = errno;
+    if (handle >= 0) ::close(handle);
+    errno = error;
+}
+
+void RemoveKeepingError(const std::string& name) {
+    const int error = errno;
+    std::remove(name.c_str());
+    errno = error;
+}
+
 // Copies From to a temporary file beside To and renames it over To: a move across file systems
 // that still replaces To only once the copy is whole.
 bool CopyOver(const std::string& from, const std::string& to) {
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
-    const std::string temp = TempNameBeside(to);
-    const int out = CreateForWriting(temp);
+    std::string temp;
+    const int out = CreateTempBeside(to, temp);
     bool ok = out >= 0 && KeepModeOf(from, temp);
     std::vector<std::uint8_t> buffer(std::size_t{1} << 16);
     while (ok) {
@@ -97,12 +111,103 @@ bool CopyOver(const std::string& from, const std::string& to) {
         }
         ok = WriteAll(out, buffer.data(), static_cast<std::size_t>(n));
     }
-    ::close(in);
-    if (out >= 0) ok = ::fsync(out) == 0 && ::close(out) == 0 && ok;
-    ok = ok && std::rename(temp.c_str(), to.c_str()) == 0;
-    std::remove(ok ? from.c_str() : temp.c_str());
+    CloseKeepingError(in);
+    ok = ok && ::fsync(out) == 0 && std::rename(temp.c_str(), to.c_str()) == 0;
+    CloseKeepingError(out);
+    if (!temp.empty()) RemoveKeepingError(ok ? from : temp);
     return ok;
 }
+
+// Writes the whole of Source's content at the end of Out.
+bool CopyContent(int source, int out) {
+    std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
+    for (;;) {
+        const ssize_t n = ::read(source, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n == 0;
+        if (!WriteAll(out, buffer.data(), static_cast<std::size_t>(n))) return false;
+    }
+}
+
+// Opens Target for appending (made when missing), locks it for this process and has Write add the
+// bytes; a failure cuts Target back to its length before, or removes it when it was made here.
+bool AppendLocked(const std::string& target, const std::function<bool(int out)>& write) {
+    int out = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const bool made = out >= 0;
+    if (!made && errno == EEXIST) out = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (out < 0) return false;
+    while (::flock(out, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            CloseKeepingError(out);
+            return false;
+        }
+    }
+    struct stat before {};
+    const bool ok = ::fstat(out, &before) == 0 && write(out) && ::fsync(out) == 0;
+    if (!ok) {
+        const int error = errno;
+        if (made)
+            std::remove(target.c_str());
+        else if (::ftruncate(out, before.st_size) != 0) {
+        }
+        errno = error;
+    }
+    CloseKeepingError(out); // and with it the lock
+    return ok;
+}
+
+} // namespace
+
+int CreateTempBeside(const std::string& target, std::string& tempName) {
+    constexpr int kMaxNames = 100;
+    constexpr int kMaxTriesPerName = 4;
+    const std::string base = TempNameBeside(target);
+    for (int n = 1; n <= kMaxNames; ++n) {
+        const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
+        for (int attempt = 0; attempt < kMaxTriesPerName; ++attempt) {
+            int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            const bool made = fd >= 0;
+            if (!made && errno != EEXIST) return -1;
+            if (!made) fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+            if (fd < 0) continue;
+            // Whoever holds the lock owns the name; another process writing there holds it now.
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                ::close(fd);
+                break;
+            }
+            struct stat opened {}, named {};
+            const bool stillNamed = ::fstat(fd, &opened) == 0 && ::stat(name.c_str(), &named) == 0 &&
+                                    opened.st_ino == named.st_ino && opened.st_dev == named.st_dev;
+            // A file an ended process left there goes, so that the new one gets the mode of a new file.
+            if (stillNamed && !made) std::remove(name.c_str());
+            if (stillNamed && made) {
+                tempName = name;
+                return fd;
+            }
+            ::close(fd);
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool AppendToFile(const std::string& target, std::string_view bytes) {
+    return AppendLocked(target, [bytes](int out) { return WriteAll(out, bytes.data(), bytes.size()); });
+}
+
+bool AppendFileToFile(const std::string& target, const std::string& source) {
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    const bool ok = AppendLocked(target, [in](int out) { return CopyContent(in, out); });
+    CloseKeepingError(in);
+    return ok;
+}
+
+std::string SystemErrorText(int error) {
+    return std::strerror(error);
+}
+
+namespace {
 
 } // namespace
 
@@ -129,15 +234,23 @@ std::string FollowLinks(const std::string& name) {
 bool MoveReplacing(const std::string& from, const std::string& to) {
     // A rename over a link would put a plain file in its place and leave the file it leads to as it was.
     const std::string target = FollowLinks(to);
-    if (target.empty() || !KeepModeOf(target, from)) return false;
+    if (target.empty()) {
+        errno = ELOOP;
+        return false;
+    }
+    if (!KeepModeOf(target, from)) return false;
     if (std::rename(from.c_str(), target.c_str()) == 0) return true;
     return errno == EXDEV && CopyOver(from, target);
 }
 
 bool ReplaceFile(const std::string& target, const std::function<bool(const std::string& temp)>& write) {
-    const std::string temp = TempNameBeside(target);
+    std::string temp;
+    const int held = CreateTempBeside(target, temp);
+    if (held < 0) return false;
+    // The handle keeps the name this process's own until the file has taken Target's place.
     const bool ok = write(temp) && MoveReplacing(temp, target);
-    if (!ok) std::remove(temp.c_str());
+    if (!ok) RemoveKeepingError(temp);
+    CloseKeepingError(held);
     return ok;
 }
 
@@ -145,9 +258,9 @@ bool ReplaceFileWith(const std::string& target, std::string_view bytes) {
     return ReplaceFile(target, [bytes](const std::string& temp) {
         const int out = CreateForWriting(temp);
         if (out < 0) return false;
-        const bool written = WriteAll(out, bytes.data(), bytes.size());
-        const bool synced = ::fsync(out) == 0;
-        return ::close(out) == 0 && written && synced;
+        const bool ok = WriteAll(out, bytes.data(), bytes.size()) && ::fsync(out) == 0;
+        CloseKeepingError(out);
+        return ok;
     });
 }
 
@@ -156,7 +269,10 @@ bool ReplaceFileThrough(const std::string& target, const std::function<bool(std:
         std::FILE* file = std::fopen(temp.c_str(), "wb");
         if (file == nullptr) return false;
         const bool written = write(file) && std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
-        return std::fclose(file) == 0 && written;
+        const int error = errno;
+        const bool closed = std::fclose(file) == 0;
+        if (!written) errno = error;
+        return closed && written;
     });
 }
 
@@ -259,8 +375,8 @@ TKQWriter::~TKQWriter() {
 void TKQWriter::Open(const std::string& fileName) {
     if (IsOpen()) Abort();
     if (fileName.empty() || fileName.back() == '/') Fail(kCanNotOpenFile);
-    const std::string tempName = TempNameBeside(fileName);
-    const int handle = CreateForWriting(tempName);
+    std::string tempName;
+    const int handle = CreateTempBeside(fileName, tempName);
     if (handle < 0) Fail(kCanNotOpenFile);
     mTargetName = fileName;
     mTempName = tempName;
@@ -309,9 +425,11 @@ void TKQWriter::Finalize() {
     if (!mHeaderText.empty() &&
         (::lseek(mHandle, 0, SEEK_SET) != 0 || !WriteAll(mHandle, mHeaderText.data(), mHeaderText.size())))
         Fail(kCanNotWriteFile);
+    // The handle holds the temporary file's name for this writer until the file has taken its place.
     const int handle = std::exchange(mHandle, -1);
-    const bool synced = ::fsync(handle) == 0;
-    if (::close(handle) != 0 || !synced || !MoveReplacing(mTempName, mTargetName)) Fail(kCanNotWriteFile);
+    const bool moved = ::fsync(handle) == 0 && MoveReplacing(mTempName, mTargetName);
+    const bool closed = ::close(handle) == 0;
+    if (!moved || !closed) Fail(kCanNotWriteFile);
 }
 
 void TKQWriter::Abort() {
@@ -471,7 +589,8 @@ void TKQReader::OpenFile(const std::string& fileName) {
     const int handle = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat info {};
     if (handle < 0 || ::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
-        if (handle >= 0) ::close(handle);
+        if (handle >= 0 && S_ISDIR(info.st_mode)) errno = EISDIR;
+        CloseKeepingError(handle);
         Fail(kCanNotOpenFile);
     }
     mHandle = handle;

@@ -37,6 +37,25 @@ inline constexpr std::size_t kMaxZStringLength = std::size_t{64} << 10;
 // FileName with ".~$" before the file's own name: hidden, beside it, in the same file system.
 std::string TempNameBeside(const std::string& fileName);
 
+// A new file, open for writing and locked, under the first of TempNameBeside(Target),
+// TempNameBeside(Target) + "-2", ... that no other process is writing: two processes that write the
+// same file at once never write into one temporary file. A file an ended process left under such a
+// name is replaced. Mode 0666 less the process's umask. The handle (-1 when no file could be made,
+// errno then says why) holds the lock until it is closed: keep it open until the file has taken its
+// place.
+int CreateTempBeside(const std::string& target, std::string& tempName);
+
+// Adds Bytes at the end of Target, in place, as one write under an exclusive lock of Target, so that
+// the appends of several processes all arrive whole, one after the other. Target is made when missing
+// (mode 0666 less the umask). A failed write cuts Target back to the length it had, and removes it
+// again when it was made here. False when that fails; errno says why.
+bool AppendToFile(const std::string& target, std::string_view bytes);
+// AppendToFile with the content of the file Source as Bytes, in pieces when it is large.
+bool AppendFileToFile(const std::string& target, const std::string& source);
+
+// The system's text for the error number, for the messages that name a file.
+std::string SystemErrorText(int error);
+
 // The file that writing to Name changes: Name with its symbolic links followed, also a last link to
 // a file not made yet. Empty for a loop of links, which nothing can be written through.
 std::string FollowLinks(const std::string& name);

@@ -1,13 +1,12 @@
 #include "kernel/files/replacing_append.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
+#include <cstdio>
 #include <iterator>
+#include <sstream>
 
-#include "kernel/base/general_routines.h"
 #include "kernel/files/binary_filer.h"
 #include "kernel/files/compression.h"
 #include "kernel/files/text_file.h"
@@ -16,20 +15,17 @@ namespace kq {
 
 namespace {
 
-constexpr int kMaxNameTries = 100;
+// Bytes in the compressed text form; without bytes nothing, not even the marker.
+std::string Deflated(std::string_view bytes) {
+    if (bytes.empty()) return {};
+    std::ostringstream out;
+    TTextDeflater deflater(out);
+    deflater.AddText(bytes);
+    deflater.Finish();
+    return std::move(out).str();
+}
 
 } // namespace
-
-bool TReplacingAppend::TFileState::operator==(const TFileState& other) const {
-    return Exists == other.Exists && Device == other.Device && Inode == other.Inode && Size == other.Size &&
-           Modified.tv_sec == other.Modified.tv_sec && Modified.tv_nsec == other.Modified.tv_nsec;
-}
-
-TReplacingAppend::TFileState TReplacingAppend::StateOf(const std::string& name) {
-    struct stat info {};
-    if (::stat(name.c_str(), &info) != 0) return {};
-    return {true, info.st_dev, info.st_ino, info.st_size, info.st_mtim};
-}
 
 TReplacingAppend::TReplacingAppend() = default;
 
@@ -37,44 +33,19 @@ TReplacingAppend::~TReplacingAppend() {
     Abandon();
 }
 
-bool TReplacingAppend::Start(const std::string& target, bool compressed, bool replace) {
+bool TReplacingAppend::Start(const std::string& target, bool compressed) {
     Abandon();
-    // The new file lives while the lines are written, and other writers of the target (a copy over
-    // it, say) use TempNameBeside for a moment: a name of its own keeps them apart.
-    const std::string base = TempNameBeside(target) + "-";
-    for (int n = 1; n <= kMaxNameTries; ++n) {
-        const std::string temp = base + std::to_string(n);
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return Begin(target, compressed, replace, temp);
-        }
-        if (errno != EEXIST) return false;
-    }
-    return false;
-}
-
-bool TReplacingAppend::Begin(const std::string& target, bool compressed, bool replace, const std::string& temp) {
-    const TFileState state = StateOf(target);
-    // A target that is missing or replaced gives an empty new file, whatever an earlier run left
-    // under its name.
-    const bool copy = state.Exists && !replace;
-    const bool copied = !copy || CopyFileBuffered(target, temp);
-    if (copied) fOut.open(temp, std::ios::binary | (copy ? std::ios::app | std::ios::ate : std::ios::trunc));
-    if (!copied || !fOut) {
-        fOut.close();
-        std::error_code error;
-        std::filesystem::remove(temp, error);
-        return false;
-    }
+    std::string temp;
+    const int handle = CreateTempBeside(target, temp);
+    if (handle < 0) return false;
+    fOut.open(temp, std::ios::binary | std::ios::trunc);
     fStarted = true;
-    fTarget = target;
     fTemp = temp;
-    fCopied = state;
-    fCopiedSize = static_cast<std::size_t>(fOut.tellp());
+    fTempHandle = handle;
     fCompressed = compressed;
-    fReplace = replace;
-    return true;
+    if (fOut) return true;
+    Abandon();
+    return false;
 }
 
 // The compressed form begins with the first line: without lines nothing is written, not even the
@@ -87,77 +58,96 @@ void TReplacingAppend::Write(std::string_view bytes) {
             fDeflater->AddText(bytes);
         else
             fOut.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        fFailed = !fOut;
-    } catch (...) {
-        fFailure = std::current_exception();
-        fFailed = true;
+        if (!fOut) {
+            fFailed = true;
+            fError = errno;
+        }
+    } catch (const std::exception& error) {
+        NoteFailure(error);
     }
+}
+
+void TReplacingAppend::NoteFailure(const std::exception& error) {
+    fFailed = true;
+    fError = errno;
+    fFailureText = error.what();
 }
 
 bool TReplacingAppend::Close() {
     if (fDeflater && !fFailed) {
         try {
             fDeflater->Finish();
-        } catch (...) {
-            fFailure = std::current_exception();
-            fFailed = true;
+        } catch (const std::exception& error) {
+            NoteFailure(error);
         }
     }
     fDeflater.reset();
+    errno = 0;
     fOut.close();
-    fFailed = fFailed || fOut.fail();
+    if (!fFailed && (fOut.fail() || ::fsync(fTempHandle) != 0)) {
+        fFailed = true;
+        fError = errno;
+    }
     return !fFailed;
 }
 
 std::string TReplacingAppend::ReadBack() {
     if (!Close()) return {};
     std::ifstream in(fTemp, std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(fCopiedSize));
     std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    fFailed = in.bad();
+    if (in.bad()) {
+        fFailed = true;
+        fError = errno;
+    }
     // The lines were written here in full, so no limit of a script text applies to them.
     return fCompressed && !fFailed && !bytes.empty() ? DecompressText(bytes, bytes.max_size()) : bytes;
 }
 
 void TReplacingAppend::Finish(const std::string& target, bool compressed, std::string_view rest, bool replace) {
     try {
-        if (fStarted && !fFailed &&
-            (target != fTarget || compressed != fCompressed || replace != fReplace ||
-             !(StateOf(target) == fCopied))) {
+        if (!fStarted) {
+            const std::string bytes = compressed ? Deflated(rest) : std::string(rest);
+            const bool done = replace ? ReplaceFileWith(target, bytes) : bytes.empty() || AppendToFile(target, bytes);
+            if (!done) Fail(target, errno);
+            return;
+        }
+        if (compressed != fCompressed) { // the form was changed after the first lines were fed
             const std::string fed = ReadBack();
-            if (fFailed) Fail(target);
-            Abandon();
-            if (!Begin(target, compressed, replace, TempNameBeside(target))) Fail(target);
+            if (fFailed) Fail(target, fError);
+            if (!Start(target, compressed)) Fail(target, errno);
             Write(fed);
         }
-        if (!fStarted && !Begin(target, compressed, replace, TempNameBeside(target))) Fail(target);
         Write(rest);
-        if (!Close() || !MoveReplacing(fTemp, target)) Fail(target);
-        fStarted = false;
+        if (!Close()) Fail(target, fError);
+        if (replace ? !MoveReplacing(fTemp, target) : !AppendFileToFile(target, fTemp)) Fail(target, errno);
+        // Under that name there may be another process's file now.
+        if (replace) fTemp.clear();
+        Abandon();
     } catch (...) {
         Abandon();
         throw;
     }
 }
 
-void TReplacingAppend::Fail(const std::string& target) {
-    const std::exception_ptr failure = fFailure;
+// The system's reason, or the compressed form's own text when the system gave none.
+void TReplacingAppend::Fail(const std::string& target, int error) {
+    const std::string reason = error != 0 ? SystemErrorText(error) : fFailureText;
     Abandon();
-    if (failure) std::rethrow_exception(failure);
-    throw EInOutError("Cannot write the file '" + target + "'");
+    throw EInOutError("Cannot write the file '" + target + "'" + (reason.empty() ? "" : ": " + reason));
 }
 
 void TReplacingAppend::Abandon() {
     fDeflater.reset();
     fOut.close();
     fOut.clear();
-    if (fStarted) {
-        std::error_code error;
-        std::filesystem::remove(fTemp, error);
-    }
+    if (fStarted && !fTemp.empty()) std::remove(fTemp.c_str());
+    if (fTempHandle >= 0) ::close(fTempHandle);
+    fTempHandle = -1;
+    fTemp.clear();
     fStarted = false;
     fFailed = false;
-    fFailure = nullptr;
+    fError = 0;
+    fFailureText.clear();
 }
 
 } // namespace kq

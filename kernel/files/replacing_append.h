@@ -1,16 +1,16 @@
 #pragma once
-// Lines appended to a file, or put in place of its content, without putting the file at risk: the
-// whole new file (a copy of the file unless it is replaced, then the lines as they stand or in the
-// compressed form) is written beside it and renamed over it at the end, so that a failed append
-// leaves the file as it was.
+// Lines added to a file, or put in place of its content, without putting the file at risk.
 //
-// The new file can be begun early and fed the lines in pieces while they are still being written.
-// The end then checks that the target is still the file that was copied (same name, same file, not
-// changed since) and that the form is still the same; when either differs it begins the new file
-// again from the lines fed so far, so the result is always the target as it is at the end with
-// every line appended.
-
-#include <sys/stat.h>
+// - Added (appended): the lines go at the file's end in place, in one write under an exclusive lock
+//   of the file (kernel/files/binary_filer.h AppendToFile), so that several processes appending to one
+//   file all arrive whole, and an append costs the lines it adds, not the file. A failed write cuts
+//   the file back to what it was.
+// - Put in place (replaced): the new content is written to a hidden file beside the file, synced and
+//   renamed over it, so that the old file keeps its name until the new one is complete, whether the
+//   write fails, the process is killed or the machine stops.
+//
+// The lines, in their final form (the compressed text form when asked for), can be fed in pieces while
+// they are still being written: they then wait in a hidden file beside the target (Start).
 
 #include <cstddef>
 #include <exception>
@@ -32,52 +32,38 @@ public:
     TReplacingAppend& operator=(const TReplacingAppend&) = delete;
 
     bool Started() const { return fStarted; }
-    // Begins the new file beside Target, under a name no other file has: a copy of Target when it
-    // exists, else empty; empty also when Replace is set (the lines take the place of Target's
-    // content). False, and nothing begun, when it cannot be made.
-    bool Start(const std::string& target, bool compressed, bool replace = false);
-    // Appends Bytes (whole lines with their CR LF). A failure is kept for Finish, and nothing more
-    // is written after it.
+    // A write since Start failed.
+    bool Failed() const { return fFailed; }
+    // Begins the hidden file beside Target that takes the lines (CreateTempBeside). False, and nothing
+    // begun, when it cannot be made.
+    bool Start(const std::string& target, bool compressed);
+    // Adds Bytes (whole lines with their CR LF). A failure is kept for Finish, and nothing more is
+    // written after it.
     void Write(std::string_view bytes);
-    // Appends Rest and renames the new file over Target; when not started, begins it first under
-    // TempNameBeside(Target) (kernel/files/binary_filer.h). Raises
-    // EInOutError "Cannot write the file '<Target>'", or the compressed form's error, with the new
-    // file removed and Target as it was.
+    // Adds Rest, then appends the lines to Target, or with Replace puts them in place of its content
+    // (see above). Raises EInOutError "Cannot write the file '<Target>': <reason>" (the system's, or
+    // the compressed form's error), with Target as it was and no hidden file left.
     void Finish(const std::string& target, bool compressed, std::string_view rest, bool replace = false);
-    // Removes the new file.
+    // Removes the hidden file.
     void Abandon();
 
 private:
-    // What tells that a file is still the one that was copied.
-    struct TFileState {
-        bool Exists = false;
-        dev_t Device = 0;
-        ino_t Inode = 0;
-        off_t Size = 0;
-        timespec Modified{};
-        bool operator==(const TFileState& other) const;
-    };
-    static TFileState StateOf(const std::string& name);
-
-    // Start with the new file Temp (made empty or replaced).
-    bool Begin(const std::string& target, bool compressed, bool replace, const std::string& temp);
-    // The lines fed so far, read back from the new file (inflated when compressed).
+    // The lines fed so far, read back from the hidden file (inflated when compressed).
     std::string ReadBack();
-    // Ends the compressed stream and closes the new file; false when that fails.
+    // Ends the compressed stream, syncs and closes the hidden file; false when that fails.
     bool Close();
-    [[noreturn]] void Fail(const std::string& target);
+    void NoteFailure(const std::exception& error);
+    [[noreturn]] void Fail(const std::string& target, int error);
 
     bool fStarted = false;
-    std::string fTarget;
     std::string fTemp;
-    TFileState fCopied;
-    std::size_t fCopiedSize = 0; // where the lines begin in the new file
+    int fTempHandle = -1; // keeps the hidden file's name this process's own (CreateTempBeside)
     bool fCompressed = false;
-    bool fReplace = false;
     std::ofstream fOut;
     std::unique_ptr<TTextDeflater> fDeflater;
     bool fFailed = false;
-    std::exception_ptr fFailure; // the compressed form's error, raised as it is
+    int fError = 0;           // errno of the failure
+    std::string fFailureText; // the compressed form's error
 };
 
 } // namespace kq

@@ -1,9 +1,11 @@
 #include "kernel/files/text_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
+#include "kernel/files/binary_filer.h"
 #include "kernel/settings/preferences.h"
 
 namespace kq {
@@ -16,15 +18,17 @@ void TTextFile::Assign(std::string fileName) {
 void TTextFile::CreateIfMissing() {
     std::error_code error;
     if (std::filesystem::exists(mName, error)) return;
+    errno = 0;
     std::ofstream created(mName, std::ios::binary | std::ios::app);
-    if (!created) Fail("Cannot create the file");
+    if (!created) FailWithReason("Cannot create the file");
 }
 
 void TTextFile::Open(std::ios::openmode mode, TState state) {
     Close();
     if (mName.empty()) Fail("No file name");
+    errno = 0;
     mStream.open(mName, mode | std::ios::binary);
-    if (!mStream.is_open()) Fail("Cannot open the file");
+    if (!mStream.is_open()) FailWithReason("Cannot open the file");
     mState = state;
 }
 
@@ -44,10 +48,11 @@ void TTextFile::Close() {
     if (mState == TState::Closed) return;
     const bool writing = mState != TState::Reading;
     mState = TState::Closed;
+    errno = 0;
     mStream.close();
     if (writing && mStream.fail()) {
         mStream.clear();
-        Fail("Cannot write the file");
+        FailWithReason("Cannot write the file");
     }
     mStream.clear();
 }
@@ -57,7 +62,7 @@ void TTextFile::RenameTo(std::string newName) {
     if (std::filesystem::exists(newName, error))
         throw EInOutError("The file '" + newName + "' already exists");
     std::filesystem::rename(mName, newName, error);
-    if (error) Fail("Cannot rename the file");
+    if (error) throw EInOutError("Cannot rename the file '" + mName + "': " + error.message());
     mName = std::move(newName);
 }
 
@@ -67,8 +72,9 @@ void TTextFile::RequireReading() {
 
 bool TTextFile::Eof() {
     RequireReading();
+    errno = 0;
     if (mStream.peek() != std::char_traits<char>::eof()) return false;
-    if (mStream.bad()) Fail("Cannot read the file");
+    if (mStream.bad()) FailWithReason("Cannot read the file");
     return true;
 }
 
@@ -83,7 +89,7 @@ std::string TTextFile::ReadLine() {
             Fail("A line longer than " + std::to_string(limit) + " bytes (the option Text Bytes) is not read from");
         line += ch;
     }
-    if (mStream.bad()) Fail("Cannot read the file");
+    if (mStream.bad()) FailWithReason("Cannot read the file");
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
 }
@@ -99,19 +105,28 @@ int TTextFile::SkipLines(int count) {
 
 void TTextFile::WriteLine(std::string_view text) {
     if (mState != TState::Appending && mState != TState::Writing) Fail("File not open for output");
+    errno = 0;
     mStream << text << kLineEnd;
-    if (!mStream) Fail("Cannot write the file");
+    if (!mStream) FailWithReason("Cannot write the file");
 }
 
 void TTextFile::Flush() {
     if (mState == TState::Appending || mState == TState::Writing) {
+        errno = 0;
         mStream.flush();
-        if (!mStream) Fail("Cannot write the file");
+        if (!mStream) FailWithReason("Cannot write the file");
     }
 }
 
 void TTextFile::Fail(const std::string& what) const {
     throw EInOutError(what + " '" + mName + "'");
+}
+
+// The system's reason follows the file's name when the failed step set one.
+void TTextFile::FailWithReason(const std::string& what) const {
+    const int error = errno;
+    if (error == 0) Fail(what);
+    throw EInOutError(what + " '" + mName + "': " + SystemErrorText(error));
 }
 
 } // namespace kq

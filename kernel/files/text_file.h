@@ -56,6 +56,8 @@ private:
     void Open(std::ios::openmode mode, TState state);
     void RequireReading();
     [[noreturn]] void Fail(const std::string& what) const;
+    // Fail with the system's reason (errno) after the name.
+    [[noreturn]] void FailWithReason(const std::string& what) const;
 
     std::string mName;
     std::fstream mStream;

@@ -1,5 +1,6 @@
 #include "kernel/models/model_file.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <utility>
 
@@ -34,7 +35,6 @@ TFile::~TFile() {
         mTextFile.Close();
     } catch (const EInOutError&) {
     }
-    DiscardContentAside();
 }
 
 void TFile::ReportFileError(const std::string& caller, int code) {
@@ -71,12 +71,12 @@ void TFile::AppendBufferedLines() {
             mAppend.Finish(ResolvePath(FileName), Compressed, Lines.Bytes(), mReplace);
         } catch (...) {
             DropBufferedLines();
-            RestoreContentAside();
+            RemoveIfMadeEmpty();
             throw;
         }
     }
     DropBufferedLines();
-    DiscardContentAside();
+    mMadeByOpen = false;
 }
 
 void TFile::DropBufferedLines() {
@@ -85,54 +85,34 @@ void TFile::DropBufferedLines() {
     mReplace = false;
 }
 
+// A clear that waits for the lines is carried out on disk now: the file is replaced by an empty one.
 void TFile::ClearNow() {
     if (!mReplace) return;
-    mTextFile.Rewrite();
-    mTextFile.Close();
+    const std::string target = ResolvePath(FileName);
+    if (!ReplaceFileWith(target, {}))
+        throw EInOutError("Cannot write the file '" + target + "': " + SystemErrorText(errno));
     mReplace = false;
-    DiscardContentAside();
 }
 
-// A cleared file reads as empty at once. Its content waits beside it until the lines written after
-// the clear have taken its place, so that a close that cannot write them (a full disk) puts it back
-// instead of leaving a saved model empty. Where it cannot be moved aside, the file is emptied in place.
-void TFile::SetContentAside() {
-    // The content is moved aside from the file a link leads to, so the link stays and the emptied
-    // file is made where it leads.
-    const std::string target = FollowLinks(ResolvePath(FileName));
-    if (mContentBeforeClear.empty()) {
-        const std::filesystem::path path(target);
-        const std::string aside = (path.parent_path() / (".~cleared." + path.filename().string())).string();
-        std::error_code error;
-        std::filesystem::rename(target, aside, error);
-        if (!error) mContentBeforeClear = aside;
-    }
-    mTextFile.Rewrite();
-    mTextFile.Close();
-    // The emptied file keeps the permissions of the file it stands for.
+// A file that OpenFile made and nothing has been written to goes again, so that a save that fails or
+// is cut short leaves no file where there was none.
+void TFile::RemoveIfMadeEmpty() {
+    if (!std::exchange(mMadeByOpen, false)) return;
+    // A link to the file stays: the file it leads to goes.
+    const std::string made = FollowLinks(ResolvePath(FileName));
     std::error_code error;
-    if (!mContentBeforeClear.empty())
-        std::filesystem::permissions(target, std::filesystem::status(mContentBeforeClear, error).permissions(), error);
-}
-
-void TFile::RestoreContentAside() {
-    if (mContentBeforeClear.empty()) return;
-    MoveReplacing(mContentBeforeClear, ResolvePath(FileName));
-    mContentBeforeClear.clear();
-}
-
-void TFile::DiscardContentAside() {
-    if (mContentBeforeClear.empty()) return;
-    std::error_code error;
-    std::filesystem::remove(mContentBeforeClear, error);
-    mContentBeforeClear.clear();
+    if (!made.empty() && std::filesystem::file_size(made, error) == 0 && !error) std::filesystem::remove(made, error);
 }
 
 bool TFile::TakeLines(std::string_view bytes) {
     if (Mode != kFileModeText) return false;
-    if (!mAppend.Started() && !mAppend.Start(ResolvePath(FileName), Compressed, mReplace)) return false;
+    const bool first = !mAppend.Started();
+    if (first && !mAppend.Start(ResolvePath(FileName), Compressed)) return false;
     mAppend.Write(bytes);
-    return true;
+    // Lines that cannot move at all wait for the close in the buffer.
+    if (!first || !mAppend.Failed()) return true;
+    mAppend.Abandon();
+    return false;
 }
 
 void TFile::OpenWriter(const std::string& fileName) {
@@ -153,6 +133,8 @@ void TFile::OpenFile(const std::string& fileName) {
     CloseForSwitch();
     FileName = fileName;
     mTextFile.Assign(ResolvePath(fileName));
+    std::error_code error;
+    mMadeByOpen = !std::filesystem::exists(mTextFile.Name(), error);
     mTextFile.CreateIfMissing();
     mTextFile.Reset();
     Mode = kFileModeText;
@@ -203,7 +185,7 @@ bool TFile::ClearFile(const std::string& caller) {
     if (Mode == kFileModeText) {
         mTextFile.Close();
         DropBufferedLines();
-        SetContentAside();
+        RemoveIfMadeEmpty();
         mReplace = true;
         Lines.SpillTo(*this, kSpillSize);
         return true;
@@ -237,7 +219,7 @@ bool TFile::EraseFile(const std::string& caller) {
     CloseInternal(false);
     Mode = kFileModeNone;
     if (mode != kFileModeText) return true;
-    DiscardContentAside();
+    mMadeByOpen = false;
     std::error_code error;
     if (!std::filesystem::remove(mTextFile.Name(), error) && error)
         throw EInOutError("Cannot delete the file '" + mTextFile.Name() + "'");

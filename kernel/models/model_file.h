@@ -5,14 +5,16 @@
 //
 // Buffered lines belong to the text file they were written for: a close appends them to that file,
 // a switch to another file (OpenFile, StartFileSave) appends them first, and erasing or clearing the
-// file drops them. So the buffer is empty whenever no text file is open. The lines are appended by
-// writing the whole new file beside the old one and renaming it over it, so a failed append leaves
-// the file as it was (kernel/files/replacing_append.h). Clearing a file empties it the same way:
-// the lines written after the clear take the place of its content when they are appended, and only
-// a step that reads or appends to the file itself first empties it on disk. So a save that cannot
-// be written leaves the saved file whole. Once the buffer holds kSpillSize bytes, that new
-// file is begun and the lines move there in pieces of about that size while more are written: a
-// saved model of millions of lines then stays in the cache on its way to the file.
+// file drops them. So the buffer is empty whenever no text file is open. The lines are appended at
+// the file's end in place, in one write under a lock of the file, so that several processes appending
+// to one file all arrive, and a failed append leaves the file as it was (kernel/files/replacing_append.h).
+// Clearing a file leaves it on disk as it is: the lines written after the clear are written beside it
+// and take its place when they are complete, and only a step that reads or appends to the file itself
+// first puts an empty file in its place. So a save that fails or is killed leaves the saved file
+// whole, and a file that OpenFile made for a save that fails goes again. Once the buffer holds
+// kSpillSize bytes, the hidden file beside the target is begun and the lines move there in pieces of
+// about that size while more are written: a saved model of millions of lines then stays in the cache
+// on its way to the file.
 //
 // Operating-system failures raise EInOutError (kernel/files/text_file.h) or the binary writer's errors;
 // the file errors of the checks are reported with the caller's name.
@@ -131,16 +133,14 @@ private:
     void DropBufferedLines();
     // A clear that waits for the lines is carried out on disk now.
     void ClearNow();
-    void SetContentAside();
-    void RestoreContentAside();
-    void DiscardContentAside();
+    void RemoveIfMadeEmpty();
     bool TakeLines(std::string_view bytes) override;
     void OpenWriter(const std::string& fileName);
 
     TTextFile mTextFile;
     TReplacingAppend mAppend;
-    bool mReplace = false; // cleared: the appended lines replace the file's content
-    std::string mContentBeforeClear; // where a cleared file's content waits (see SetContentAside)
+    bool mReplace = false;    // cleared: the appended lines replace the file's content
+    bool mMadeByOpen = false; // OpenFile made the file, and no line has reached it yet
 };
 
 // The one current file of the program.

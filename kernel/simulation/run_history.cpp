@@ -1,7 +1,12 @@
 #include "kernel/simulation/run_history.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <ios>
@@ -95,19 +100,50 @@ void THistory::OpenForWriting(const char* mode) {
     AddTraceLine(CannotOpenText(HistoryPath_, "writing"), true);
 }
 
+THistory::~THistory() {
+    if (HistoryLock_ >= 0) ::close(HistoryLock_);
+}
+
+bool THistory::LockHistoryFile(const std::string& path) {
+    if (HistoryLock_ >= 0) ::close(HistoryLock_);
+    HistoryLock_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // A file that cannot be opened is reported by the open for writing that follows.
+    if (HistoryLock_ < 0) return true;
+    if (::flock(HistoryLock_, LOCK_EX | LOCK_NB) == 0) return true;
+    ::close(HistoryLock_);
+    HistoryLock_ = -1;
+    return false;
+}
+
 bool THistory::OpenHistoryFile() {
     RecordFile_.reset();
-    HistoryPath_ = WorkFilePath("kq.his");
+    const std::string shared = WorkFilePath("kq.his");
+    if (shared != SharedPath_ || HistoryLock_ < 0) {
+        SharedPath_ = shared;
+        HistoryPath_ = shared;
+        if (!LockHistoryFile(shared)) {
+            HistoryPath_ = WorkFilePath("kq-" + std::to_string(::getpid()) + ".his");
+            LockHistoryFile(HistoryPath_);
+            // A notice, not an error: the run itself goes on as it should.
+            AddTraceLine("The history file '" + shared + "' is in use by another run of the program: this run records in '" +
+                             HistoryPath_ + "'.",
+                         false);
+        }
+    }
     OpenForWriting("wb");
     return FileOpen_;
 }
 
 void THistory::WriteRecord(std::int32_t atomNo, std::int32_t otherNo, std::int32_t recordType, double time,
                            double value, std::uint8_t code, std::int32_t content) {
-    const std::string failure = "Could not write to the history file '" + HistoryPath_ + "'.";
-    if (RecordFile_ == nullptr) throw std::ios_base::failure(failure);
+    if (RecordFile_ == nullptr)
+        throw std::ios_base::failure("Could not write to the history file '" + HistoryPath_ + "'.");
     Current = {atomNo, otherNo, recordType, time, value, code, content};
-    if (!WriteRec(RecordFile_.get(), Current)) throw std::ios_base::failure(failure);
+    if (WriteRec(RecordFile_.get(), Current)) return;
+    Recording_ = false;
+    AddTraceLine("Could not write to the history file '" + HistoryPath_ + "': " + SystemErrorText(errno) +
+                     ". The recording has stopped.",
+                 true);
 }
 
 void THistory::RecordEntry(const TAtom& container, const TAtom& atom, double time) {

@@ -68,6 +68,7 @@ public:
     double BinWidth = 0;
 
     THistory() = default;
+    ~THistory();
     THistory(const THistory&) = delete;
     THistory& operator=(const THistory&) = delete;
 
@@ -80,9 +81,16 @@ public:
 
     // Creates or empties "kq.his" in the work folder (made when missing). When it cannot be created,
     // the error tracer says so, recording is off and false is returned; everything else goes on.
+    // "kq.his" belongs to one process at a time (a lock it holds until the history ends or the work
+    // folder changes): a run that finds it in use by another says so once and records in
+    // "kq-<process id>.his" in the work folder instead.
     bool OpenHistoryFile();
+    // The history file being recorded: "kq.his", or the run's own file.
+    const std::string& HistoryPath() const { return HistoryPath_; }
 
-    // Appends one record to "kq.his"; a write error (or no open file) raises std::ios_base::failure.
+    // Appends one record to "kq.his"; no open file raises std::ios_base::failure. A write that fails
+    // (a full disk) stops the recording with one error line and raises nothing, so that the event of
+    // the model that recorded goes on.
     void WriteRecord(std::int32_t atomNo, std::int32_t otherNo, std::int32_t recordType, double time,
                      double value, std::uint8_t code, std::int32_t content);
     // The three records of a run, written while recording is on and the atom concerned (the
@@ -116,6 +124,8 @@ private:
     struct TWindow;
 
     void OpenForWriting(const char* mode);
+    // Takes the lock of Path for this process; false when another process holds it.
+    bool LockHistoryFile(const std::string& path);
     void AnalyseFile(std::FILE* in, TWindow& window);
     bool TakeRecord(TWindow& window, bool closing);
     void Account(bool closing);
@@ -124,7 +134,9 @@ private:
     TFilePtr RecordFile_;
     TFilePtr AnalysisFile_;
     std::unique_ptr<THistoryTotals> Totals_;
-    std::string HistoryPath_; // the "kq.his" opened last
+    std::string HistoryPath_; // the "kq.his" opened last, or the run's own file
+    std::string SharedPath_;  // the "kq.his" of the work folder that HistoryPath_ stands for
+    int HistoryLock_ = -1;    // the handle that holds the lock of HistoryPath_
     bool Recording_ = false;
     bool FileOpen_ = false;
 };

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "kernel/models/model_file.h"
 #include "tests/builtins/file_sandbox.h"
 #include "tests/builtins/script_test_fixture.h"
+#include "tests/file_test_support.h"
 
 namespace kq {
 namespace {
@@ -202,41 +204,21 @@ TEST_F(FileBuiltinsTest, MembersWithoutTheRightFileReportAFileError) {
     }
 }
 
-// Files may grow to Limit bytes while it lives; a write beyond fails instead of ending the process.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t limit) : savedHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit limited = saved_;
-        limited.rlim_cur = limit;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~TFileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, savedHandler_);
-    }
-    TFileSizeLimit(const TFileSizeLimit&) = delete;
-    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+using test::TFileSizeLimit;
 
-private:
-    rlimit saved_{};
-    void (*savedHandler_)(int);
-};
-
-// A clear empties the file at once, and the lines written after it make its content when the file is
-// closed.
-TEST_F(FileBuiltinsTest, ClearEmptiesTheFileAndDropsPendingLines) {
+// A clear drops the pending lines, and the lines written after it take the place of the file's
+// content when it is closed; until then the file keeps its content on disk, unless a step reads or
+// appends to it first.
+TEST_F(FileBuiltinsTest, ClearDropsPendingLinesAndTheNewLinesTakeThePlaceOfTheContent) {
     Put("c.txt", "old\r\n");
     Run("FileOpen(" + Q("c.txt") + ")");
     Run("FileTextWrite([dropped])");
     EXPECT_EQ(Number("FileClear"), 1);
-    EXPECT_EQ(Contents("c.txt"), "");
-    EXPECT_EQ(Number("FileCopy(" + Q("c.txt") + ", " + Q("copy.txt") + ")"), 1);
-    EXPECT_EQ(Contents("copy.txt"), "") << "a copy right after the clear";
+    EXPECT_EQ(Contents("c.txt"), "old\r\n") << "the content stays until the new one is complete";
     Run("FileTextWrite([kept])");
     Run("FileClose");
     EXPECT_EQ(Contents("c.txt"), "kept\r\n");
-    EXPECT_FALSE(fs::exists(PathOf(".~cleared.c.txt"))) << "the former content goes once the new is written";
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1) << "nothing left beside it";
     fs::permissions(PathOf("c.txt"), fs::perms::owner_read | fs::perms::owner_write);
     Run("FileOpen(" + Q("c.txt") + ")");
     Run("FileClear");
@@ -262,26 +244,27 @@ TEST_F(FileBuiltinsTest, ClearEmptiesTheFileAndDropsPendingLines) {
     EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
 }
 
-// A file cleared to be written anew (a saved model) gets its content back when the new content cannot
-// be written: the new file cannot be made beside it, or the disk is full.
+// A file cleared to be written anew (a saved model) keeps its content when the new content cannot be
+// written (a full disk), in either form; the error names the file and the reason.
 TEST_F(FileBuiltinsTest, AClearedFileThatCannotBeWrittenIsLeftWhole) {
-    for (const bool fullDisk : {false, true}) {
+    for (const char* compressed : {"0", "1"}) {
         Put("keep.txt", "previous\r\n");
-        if (!fullDisk) fs::create_directory(PathOf(".~$keep.txt")); // where the new file would be written
+        Run("Compressed(" + std::string(compressed) + ")");
         Run("FileOpen(" + Q("keep.txt") + ")");
         Run("FileClear");
-        EXPECT_EQ(Contents("keep.txt"), "") << fullDisk;
         Run("FileTextWrite([" + std::string(64, 'n') + "])");
         {
-            std::optional<TFileSizeLimit> limit;
-            if (fullDisk) limit.emplace(16);
-            EXPECT_EQ(Number("FileClose"), 0) << fullDisk;
+            const TFileSizeLimit limit(16);
+            EXPECT_EQ(Number("FileClose"), 0) << compressed;
         }
-        EXPECT_EQ(TakeErrors().size(), 1u) << fullDisk;
-        EXPECT_EQ(Contents("keep.txt"), "previous\r\n") << fullDisk;
-        EXPECT_FALSE(fs::exists(PathOf(".~cleared.keep.txt"))) << fullDisk;
-        fs::remove_all(PathOf(".~$keep.txt"));
+        const std::vector<std::string> errors = TakeErrors();
+        ASSERT_EQ(errors.size(), 1u) << compressed;
+        EXPECT_NE(errors[0].find("Cannot write the file '" + PathOf("keep.txt") + "': File too large"), std::string::npos)
+            << errors[0];
+        EXPECT_EQ(Contents("keep.txt"), "previous\r\n") << compressed;
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1) << "nothing left beside it";
     }
+    Run("Compressed(0)");
 }
 
 TEST_F(FileBuiltinsTest, EraseDeletesTheFileWithoutItsPendingLines) {
@@ -337,22 +320,35 @@ TEST_F(FileBuiltinsTest, SwitchingFilesWritesPendingLinesToTheirOwnFile) {
     EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
 }
 
+// An append that the disk takes only in part is cut back, and an append to a file that the open made
+// leaves no file.
 TEST_F(FileBuiltinsTest, AFailedAppendLeavesTheFileAsItWas) {
     Put("keep.txt", "previous\r\n");
-    fs::create_directory(PathOf(".~$keep.txt")); // where the new file would be written
     Run("FileOpen(" + Q("keep.txt") + ")");
-    Run("FileTextWrite([new])");
-    EXPECT_EQ(Number("FileClose"), 0);
+    Run("FileTextWrite([" + std::string(64, 'n') + "])");
+    {
+        const TFileSizeLimit limit(16);
+        EXPECT_EQ(Number("FileClose"), 0);
+    }
     const std::vector<std::string> errors = TakeErrors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("\"FileClose\""), std::string::npos) << errors[0];
     EXPECT_EQ(Contents("keep.txt"), "previous\r\n");
     EXPECT_EQ(gFile->Mode, kFileModeNone);
     EXPECT_TRUE(gFile->Lines.empty());
+
+    Run("FileOpen(" + Q("made.txt") + ")");
+    Run("FileTextWrite([" + std::string(64, 'n') + "])");
+    {
+        const TFileSizeLimit limit(16);
+        EXPECT_EQ(Number("FileClose"), 0);
+    }
+    EXPECT_EQ(TakeErrors().size(), 1u);
+    EXPECT_FALSE(fs::exists(PathOf("made.txt")));
 }
 
 // A file deleted while it is open gets its lines in a file of their own, whatever an earlier run
-// left where the new file is written.
+// left beside it.
 TEST_F(FileBuiltinsTest, LinesOfADeletedFileAreWrittenAlone) {
     Run("FileOpen(" + Q("gone.txt") + ")");
     Put(".~$gone.txt", "left by an earlier run\r\n");
@@ -360,7 +356,6 @@ TEST_F(FileBuiltinsTest, LinesOfADeletedFileAreWrittenAlone) {
     Run("FileTextWrite([alone])");
     EXPECT_EQ(Number("FileClose"), 1);
     EXPECT_EQ(Contents("gone.txt"), "alone\r\n");
-    EXPECT_FALSE(fs::exists(PathOf(".~$gone.txt")));
 }
 
 TEST_F(FileBuiltinsTest, CompressedLinesAreWrittenInTheCompressedForm) {
@@ -512,16 +507,17 @@ TEST_F(SpilledLinesTest, ClearingOrErasingDropsTheMovedLines) {
 }
 
 // The close reports the failure as an append without the move would have, and the file stays as it
-// was: when the moved lines could not be written, and when the file cannot be replaced.
+// was: when the lines could not be written (they then wait in the buffer), and when the file was
+// replaced by a folder meanwhile.
 TEST_F(SpilledLinesTest, AFailedAppendOfMovedLinesLeavesTheFileAsItWas) {
     const struct {
         const char* Compressed;
         bool FullDisk;
         const char* Error;
     } cases[] = {
-        {"0", true, "Cannot write the file '"},
-        {"1", true, "Can not write file."},
-        {"0", false, "Cannot write the file '"},
+        {"0", true, "': File too large"},
+        {"1", true, "': File too large"},
+        {"0", false, "': Is a directory"},
     };
     for (const auto& c : cases) {
         Put("big.txt", "head\r\n");
@@ -531,7 +527,9 @@ TEST_F(SpilledLinesTest, AFailedAppendOfMovedLinesLeavesTheFileAsItWas) {
             std::optional<TFileSizeLimit> limit;
             if (c.FullDisk) limit.emplace(16);
             WriteManyLines();
-            ASSERT_TRUE(NewFileBeside("big.txt")) << c.Error;
+            if (!c.FullDisk) {
+                ASSERT_TRUE(NewFileBeside("big.txt"));
+            }
             if (!c.FullDisk) { // the file replaced by a folder that no file may replace
                 fs::remove(PathOf("big.txt"));
                 fs::create_directories(PathOf("big.txt/inside"));
@@ -553,8 +551,8 @@ TEST_F(SpilledLinesTest, AFailedAppendOfMovedLinesLeavesTheFileAsItWas) {
     Run("Compressed(0)");
 }
 
-// When the new file cannot be begun (here the copy of the target fails), the lines stay in the
-// buffer and the close appends them as it would have without the move.
+// When the lines cannot be moved beside the file (here the disk takes none of them), they stay in
+// the buffer and the close appends them as it would have without the move.
 TEST_F(SpilledLinesTest, LinesThatCannotMoveWaitForTheClose) {
     const std::string head(100, 'h');
     Put("big.txt", head);

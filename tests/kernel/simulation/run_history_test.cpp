@@ -359,6 +359,44 @@ TEST_F(RunHistoryTest, DamagedHistoryFilesAreReadWithinTheirBounds) {
     EXPECT_EQ(FileRecords(AnlPath()).size(), 4u);
 }
 
+// "kq.his" belongs to one history at a time, in this process or another: a second one says so once
+// and records in a file of its own.
+TEST_F(RunHistoryTest, ASecondHistoryFindsTheFileInUseAndRecordsInAFileOfItsOwn) {
+    StartRecording();
+    THistory other;
+    ASSERT_TRUE(other.OpenHistoryFile());
+    const fs::path own = Folder / ("kq-" + std::to_string(::getpid()) + ".his");
+    EXPECT_EQ(other.HistoryPath(), own.string());
+    ASSERT_EQ(Trace.size(), 1u);
+    EXPECT_EQ(Trace[0].first, "The history file '" + HisPath().string() +
+                                  "' is in use by another run of the program: this run records in '" + own.string() +
+                                  "'.");
+    EXPECT_FALSE(Trace[0].second) << "a notice: the run goes on as it should";
+    ASSERT_TRUE(other.SetRecording(true));
+    History.RecordStatus(*A, 1, 1);
+    other.RecordStatus(*A, 2, 2);
+    EXPECT_EQ(FileRecords(HisPath()), std::vector<THistoryRec>{Status(A->ID, 1, 1)});
+    EXPECT_EQ(FileRecords(own), std::vector<THistoryRec>{Status(A->ID, 2, 2)});
+    ASSERT_TRUE(other.OpenHistoryFile()) << "the next reset";
+    EXPECT_EQ(Trace.size(), 1u) << "said once";
+    EXPECT_EQ(other.HistoryPath(), own.string());
+}
+
+// A write that fails (a full disk) stops the recording with one error line; the model's event that
+// recorded goes on.
+TEST_F(RunHistoryTest, AWriteThatFailsStopsTheRecordingWithOneErrorAndRaisesNothing) {
+    fs::create_directories(Folder);
+    fs::create_symlink("/dev/full", HisPath());
+    StartRecording();
+    EXPECT_NO_THROW(History.RecordStatus(*A, 1, 1));
+    EXPECT_FALSE(History.Recording());
+    EXPECT_NO_THROW(History.RecordStatus(*A, 2, 2));
+    ASSERT_EQ(Trace.size(), 1u);
+    EXPECT_EQ(Trace[0].first, "Could not write to the history file '" + HisPath().string() +
+                                  "': No space left on device. The recording has stopped.");
+    EXPECT_TRUE(Trace[0].second);
+}
+
 TEST_F(RunHistoryTest, AnEmptyHistoryGivesAnEmptyAnalysis) {
     History.Analyse(SavedFile({}), 5, kHistoryContentRecord, 0, 10, 1);
     EXPECT_EQ(History.RecordCount, 0);
