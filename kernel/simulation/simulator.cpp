@@ -275,9 +275,10 @@ void TSimulator::RunCommand(int command) {
     }
     switch (command) {
     case 1:
+        // The streams first: a stream that repeats its sequence gives OnReset its first numbers.
         Running = false;
-        Reset(true);
         if (gRandomGenerators != nullptr) gRandomGenerators->ResetAll();
+        Reset(true);
         break;
     case 2:
     case 6:
