@@ -39,6 +39,7 @@
 #include "kernel/documents/chart_file.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
+#include "kernel/settings/preferences.h"
 #include "kernel/simulation/application.h"
 #include "platform/file_filter.h"
 #include "platform/window_translation.h"
@@ -563,7 +564,7 @@ QPixmap TChartWindow::Picture() {
 }
 
 void TChartWindow::DoPrint() {
-    PrintWithDialog(this, Picture(), windowTitle(), QDir::current().filePath(windowTitle() + ".pdf"));
+    PrintWithDialog(this, Picture(), windowTitle(), windowTitle() + ".pdf");
 }
 
 void TChartWindow::CopyData() {
@@ -693,8 +694,7 @@ bool TQtChartHost::Print(TChartForm& form) {
     TChartWindow* window = WindowOf(form);
     if (!window) return false;
     window->Refresh();
-    return PrintPicture(window->grab(), window->windowTitle(),
-                        QDir::current().filePath(window->windowTitle() + ".pdf"));
+    return PrintPicture(window->grab(), window->windowTitle(), window->windowTitle() + ".pdf");
 }
 
 bool PrintWithDialog(QWidget* parent, const QPixmap& picture, const QString& title,
@@ -728,13 +728,19 @@ QString FileDialogFilterOf(const QString& filter) {
     return QtFileFilter(filter.toStdString());
 }
 
-bool PrintPicture(const QPixmap& picture, const QString& title, const QString& fallbackPdf) {
-    if (picture.isNull()) return false;
+namespace {
+
+// Without a printer a chart or Gantt chart becomes a PDF file, and the modeller is told where.
+constexpr int kTextPictureWrittenTo = 6452;
+constexpr int kTextPictureNotWritten = 6453;
+
+// Picture on the default printer, or into the PDF file Pdf when one is given.
+bool PaintPicture(const QPixmap& picture, const QString& title, const QString& pdf) {
     QPrinter printer;
     printer.setDocName(title);
-    if (QPrinterInfo::availablePrinters().isEmpty()) {
+    if (!pdf.isEmpty()) {
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(fallbackPdf);
+        printer.setOutputFileName(pdf);
     }
     QPainter painter;
     if (!painter.begin(&printer)) return false;
@@ -745,6 +751,29 @@ bool PrintPicture(const QPixmap& picture, const QString& title, const QString& f
         painter.drawPixmap(QPoint(page.left() + 1, page.top() + 1), scaled);
     }
     return painter.end();
+}
+
+} // namespace
+
+// Beside the model's other outputs, as a report goes: the program's own folder may be closed to its
+// users. A window's title names the file; its slashes would lead into other folders.
+QString PicturePdfPath(const QString& fallbackPdf) {
+    if (QDir::isAbsolutePath(fallbackPdf)) return fallbackPdf;
+    QString name = fallbackPdf;
+    name.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
+    return QString::fromStdString(WorkFilePath(name.toStdString()));
+}
+
+bool PrintPicture(const QPixmap& picture, const QString& title, const QString& fallbackPdf) {
+    if (picture.isNull()) return false;
+    if (!QPrinterInfo::availablePrinters().isEmpty()) return PaintPicture(picture, title, {});
+    const QString path = PicturePdfPath(fallbackPdf);
+    const bool written = PaintPicture(picture, title, path);
+    if (written)
+        Environment().ShowInformation(GetLangText(kTextPictureWrittenTo) + " " + path.toStdString());
+    else
+        Environment().ShowError(GetLangText(kTextPictureNotWritten) + " " + path.toStdString());
+    return written;
 }
 
 } // namespace kq

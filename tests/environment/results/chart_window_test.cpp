@@ -6,6 +6,9 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QGraphicsTextItem>
 #include <QImage>
@@ -28,6 +31,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <fstream>
 #include <utility>
 #include <vector>
 
@@ -36,6 +41,8 @@
 #include "environment/results/chart_depth.h"
 #include "environment/results/chart_dialogs.h"
 #include "environment/results/chart_window.h"
+#include "kernel/base/restore_on_exit.h"
+#include "kernel/settings/preferences.h"
 #include "kernel/simulation/application.h"
 #include "tests/environment/results/result_windows_fixture.h"
 
@@ -760,6 +767,40 @@ TEST_F(ChartWindowTest, PrintingWithoutAPrinterWritesAPdf) {
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.read(5).startsWith("%PDF"));
+}
+
+// Without a printer the chart goes where a report goes: into the work folder (made when missing),
+// named after its window, and a message names the file; a file that cannot be written is said in
+// an error. The Print command and PrintGraph take the same way.
+TEST_F(ChartWindowTest, PrintingWithoutAPrinterWritesIntoTheWorkFolderAndSaysSo) {
+    form().AddSeries(kChartLine, "a");
+    form().AddXYPoint(1, "", 1, 2);
+    window->setWindowTitle("Queue/length");
+    window->resize(400, 300);
+    const std::string work = Path("work") + "/";
+    const std::string file = work + "Queue_length.pdf";
+    const TRestoreOnExit<std::string> workFolder(gPreferences.WorkDirectory, work);
+    const std::function<void()> prints[] = {[&] { window->Actions["Print"]->trigger(); },
+                                            [&] { EXPECT_TRUE(charts->PrintGraph(0)); }};
+    for (const auto& print : prints) {
+        QFile::remove(QString::fromStdString(file));
+        messages.clear();
+        print();
+        QFile pdf(QString::fromStdString(file));
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
+        EXPECT_EQ(messages, std::vector<std::string>{GetLangText(6452) + " " + file});
+        EXPECT_EQ(errors, std::vector<std::string>{});
+    }
+    EXPECT_FALSE(QFileInfo::exists(QDir::current().absoluteFilePath("Queue_length.pdf")));
+
+    // A work folder under a plain file cannot be made.
+    std::ofstream(Path("plain")) << "x";
+    const TRestoreOnExit<std::string> blocked(gPreferences.WorkDirectory, Path("plain") + "/");
+    messages.clear();
+    EXPECT_FALSE(charts->PrintGraph(0));
+    EXPECT_EQ(messages, std::vector<std::string>{});
+    EXPECT_EQ(errors, std::vector<std::string>{GetLangText(6453) + " " + Path("plain") + "/Queue_length.pdf"});
 }
 
 } // namespace
