@@ -285,6 +285,7 @@ void TSimulator::RunCommand(int command) {
         Running = true;
         break;
     case 3:
+    case RunControl::kStopTimeReachedCommand:
         Running = false;
         break;
     case 4:
