@@ -6,6 +6,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
@@ -27,6 +28,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include "environment/results/axis_ticks.h"
@@ -120,6 +122,22 @@ TTitleRects TitleRects(const QChart& chart) {
 // The legend's entries as drawn, not the whole band QtCharts lays out for them.
 QRectF LegendRect(const QLegend& legend) {
     return legend.mapRectToParent(legend.childrenBoundingRect());
+}
+
+// The bottom axis of a chart of values: the labels that points were given stand at their x values
+// (a point at an x already labelled, and a label already shown, add none); without labels it reads
+// the values.
+QValueAxis* MakeBottomAxis(const TChartForm& form) {
+    std::map<double, QString> labels;
+    for (const auto& series : form.Series)
+        for (const TChartPoint& p : series->Points)
+            if (!p.Label.empty()) labels.try_emplace(p.X, QString::fromStdString(p.Label));
+    if (labels.empty()) return new QValueAxis;
+    auto* axis = new QCategoryAxis;
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    for (const auto& [x, label] : labels)
+        if (!axis->categoriesLabels().contains(label)) axis->append(label, x);
+    return axis;
 }
 
 } // namespace
@@ -422,7 +440,7 @@ void TChartWindow::Refresh() {
         UseRoundTicks(*values, kVerticalTicks);
         ShowAxes(*categories, *values);
     } else {
-        auto* bottom = new QValueAxis;
+        QValueAxis* bottom = MakeBottomAxis(Form_);
         auto* left = new QValueAxis;
         auto* right = new QValueAxis;
         right->setLabelFormat("%.0f%%");

@@ -5,6 +5,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -767,6 +768,26 @@ TEST_F(ChartWindowTest, PrintingWithoutAPrinterWritesAPdf) {
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.read(5).startsWith("%PDF"));
+}
+
+// The labels that points were given stand on the bottom axis at their points; a chart without
+// labels reads its values there.
+TEST_F(ChartWindowTest, PointLabelsStandOnTheBottomAxis) {
+    form().AddSeries(kChartLine, "queue");
+    for (int n = 1; n <= 3; ++n)
+        form().SetPointValue(1, n, n == 2 ? "" : "day " + std::to_string(n), n * 10.0);
+    window->Refresh();
+    const QList<QAbstractAxis*> horizontal = window->Chart()->axes(Qt::Horizontal);
+    ASSERT_EQ(horizontal.size(), 1);
+    auto* labelled = qobject_cast<QCategoryAxis*>(horizontal.front());
+    ASSERT_NE(labelled, nullptr);
+    EXPECT_EQ(labelled->categoriesLabels(), (QStringList{"day 1", "day 3"}));
+    EXPECT_EQ(labelled->endValue("day 3"), form().Series[0]->Points[2].X);
+
+    form().Series[0]->Points[0].Label.clear();
+    form().Series[0]->Points[2].Label.clear();
+    window->Refresh();
+    EXPECT_EQ(qobject_cast<QCategoryAxis*>(window->Chart()->axes(Qt::Horizontal).front()), nullptr);
 }
 
 // Without a printer the chart goes where a report goes: into the work folder (made when missing),
