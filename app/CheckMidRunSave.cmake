@@ -2,7 +2,7 @@
 # working day of 480 minutes in one go; 200 minutes, then saved as File > Save saves (WriteModelFile
 # of models.app); that file opened in a fresh kq and run on to 480 minutes. The reopened model must
 # go on where it stood: its clock at 200, then the same arrivals, departures and statistics as the
-# day run in one go.
+# day run in one go. The same holds for the model saved at 200 minutes in the binary form.
 # PROGRAM: kq. DEMO: the demo model. FOLDER: a folder for the scripts and the saved model.
 file(REMOVE_RECURSE ${FOLDER})
 file(MAKE_DIRECTORY ${FOLDER})
@@ -32,6 +32,15 @@ file(WRITE ${FOLDER}/whole.app "ExecFile(PDir([models.app]));\nOpenModelFile([${
 file(WRITE ${FOLDER}/save.app "ExecFile(PDir([models.app]));\nOpenModelFile([${DEMO}]);\nFastRun(Mins(200), 60, 1);\n"
                               "Trace(Concat([Saved: ], String(SaveModelAs([${saved}]), 0, 0)));\nExit;\n")
 file(WRITE ${FOLDER}/reopen.app "ExecFile(PDir([models.app]));\nOpenModelFile([${saved}]);\n${day}")
+# The same save in the binary form: the statements of WriteModelFile written as call trees.
+set(binary ${FOLDER}/saved.bin)
+file(WRITE ${FOLDER}/save_binary.app "ExecFile(PDir([models.app]));\nOpenModelFile([${DEMO}]);\nFastRun(Mins(200), 60, 1);\n"
+     "StartFileSave([${binary}]);\n"
+     "SaveAtom(Library); ForAtomTreeUnder(Library, SaveAtom, 0); ForAtomTreeUnder(Library, SaveAtomConnect, 0);\n"
+     "ForAtomTreeUnder(Library, SaveAtomEvents, 0); Library; SaveAtomConnect; SaveAtomEvents;\n"
+     "SaveAtom(Model); SaveModelIntermediate; Model; SaveAtomConnect; SaveAtomEvents; SaveWait; SaveFinish; FileClose;\n"
+     "Exit;\n")
+file(WRITE ${FOLDER}/reopen_binary.app "ExecFile(PDir([models.app]));\nOpenModelFile([${binary}]);\n${day}")
 
 function(run_kq script output_variable)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen
@@ -70,4 +79,16 @@ if(NOT count EQUAL 25)
 endif()
 if(NOT got STREQUAL expected)
   message(FATAL_ERROR "the reopened day differs:\n  in one go: ${expected}\n  reopened:  ${got}")
+endif()
+run_kq(save_binary.app saving_binary)
+run_kq(reopen_binary.app reopened_binary)
+if(NOT reopened_binary MATCHES "Clock: 200.00")
+  message(FATAL_ERROR "the model saved in binary form does not stand at 200 minutes")
+endif()
+if(reopened_binary MATCHES "No atom results|not found|rror")
+  message(FATAL_ERROR "the model saved in binary form reported errors")
+endif()
+day_lines("${reopened_binary}" got_binary)
+if(NOT got_binary STREQUAL expected)
+  message(FATAL_ERROR "the day reopened from the binary form differs:\n  in one go: ${expected}\n  reopened:  ${got_binary}")
 endif()
