@@ -8,6 +8,7 @@
 #include "kernel/services/view_services.h"
 #include "kernel/atoms/atom.h"
 #include "kernel/atoms/atom_references.h"
+#include "kernel/atoms/model_changes.h"
 
 namespace kq {
 
@@ -49,6 +50,7 @@ template <const TAtomList& List> long double AddToAtom(int, TScriptNode* node, s
     if (!List.Exists(id)) return 0;
     RResourceIDs& ids = List.Ids(*atom);
     if (ResourceIdsContain(ids, id)) return 0;
+    NoteModelChange();
     return AddResourceRef(ids, id) + 1;
 }
 
@@ -67,6 +69,7 @@ long double SetInAtom(int paramCount, TScriptNode* node, std::string& result) {
     RResourceIDs& ids = List.Ids(*atom);
     if (ResourceIdsContain(ids, id) || slot < 1 || static_cast<std::size_t>(slot) > ids.size())
         return 1;
+    NoteModelChange();
     ids[static_cast<std::size_t>(slot) - 1] = id;
     return 0;
 }
@@ -101,6 +104,7 @@ long double AddSound(int, TScriptNode* node, std::string& result) {
     const bool found = AtomParameter(node, 2, atom);
     result.clear();
     if (!found || !Views().Sounds().Exists(id)) return -1;
+    NoteModelChange();
     return AddResourceRef(atom->EditRare().Sounds, id) + 1;
 }
 

@@ -133,7 +133,9 @@ long double AttInfo(int, TScriptNode* node, std::string&) {
 template <typename TWrite> long double WriteOwnAttribute(TScriptNode* node, TWrite write) {
     return WithAtom(node, 3, [&](TAtom& atom) {
         const int index = AttributeIndexParam(node, 1, atom);
-        if (index != 0) write(atom, index);
+        if (index == 0) return 0.0L;
+        NoteModelChange();
+        write(atom, index);
         return 0.0L;
     });
 }
@@ -270,8 +272,10 @@ long double SetLabel(int, TScriptNode* node, std::string& result) {
         Text(node, 1, name);
         if (IsRefusedLabel(name, value))
             gInterpreter->ReportError(kRefusedLabel);
-        else
+        else {
+            NoteModelChange();
             LabelTextSet(atom.EditRare().Labels, name, value, number);
+        }
         return 0.0L;
     });
     result.clear();
@@ -301,6 +305,7 @@ long double LabelNameByIndex(int, TScriptNode* node, std::string& result) {
 
 long double CleanLabels(int, TScriptNode* node, std::string&) {
     return WithAtom(node, 1, [](TAtom& atom) {
+        NoteModelChange();
         SetRareText(atom, &TAtomRare::Labels, {});
         return 1.0L;
     });
@@ -376,6 +381,7 @@ template <bool TAtom::*Flag> long double SetLockFlag(int, TScriptNode* node, std
     result.clear();
     return WithAtom(node, 2, [&](TAtom& atom) {
         const bool on = Num(node, 1) == 1;
+        NoteModelChange();
         atom.*Flag = on;
         return 0.0L;
     });

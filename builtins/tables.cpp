@@ -18,6 +18,7 @@
 #include "kernel/atoms/atom_references.h"
 #include "kernel/atoms/builtin_routines.h"
 #include "kernel/atoms/matrix.h"
+#include "kernel/atoms/model_changes.h"
 #include "kernel/simulation/table_window.h"
 
 namespace kq {
@@ -110,6 +111,7 @@ long double ChangeTable(int, TScriptNode* node, std::string&) {
     TAtom* atom = nullptr;
     TMatrix* table = TableParam(node, 2, atom);
     if (table == nullptr) return 0;
+    NoteModelChange();
     const bool changed = index < (table->*Count)() && (table->*Change)(index);
     RefreshTableWindow(*atom);
     return changed ? 1 : 0;
@@ -124,6 +126,7 @@ long double SortTable(int, TScriptNode* node, std::string&) {
     const bool ascending = Int(node, 3, scratch) == 1;
     const bool numeric = Int(node, 4, scratch) == 1;
     const bool keepFirstColumn = Int(node, 5, scratch) == 1;
+    NoteModelChange();
     table->Sort(col, ascending, numeric, keepFirstColumn);
     RefreshTableWindow(*atom);
     return 1;
@@ -140,6 +143,7 @@ long double CopyTable(int paramCount, TScriptNode* node, std::string&) {
     const std::int32_t fromCol = paramCount >= 4 ? Int(node, 4, scratch) : 1;
     const std::int32_t toRow = paramCount >= 5 ? Int(node, 5, scratch) : from->RowCount() - 1;
     const std::int32_t toCol = paramCount >= 6 ? Int(node, 6, scratch) : from->ColCount() - 1;
+    NoteModelChange();
     if (!from->CopyRangeTo(*to, fromRow, fromCol, toRow, toCol)) return 0;
     // The editor showing the destination shows what was copied: the cells it showed before would go
     // back into the table when the modeller leaves or closes it.
@@ -187,6 +191,7 @@ long double ReadTableFromFile(int, TScriptNode* node, std::string&) {
     if (!AtomParameter(node, 1, atom)) return 0;
     const TFileParams file = FileParams(node);
     const bool made = !atom->Table;
+    NoteModelChange();
     if (made) atom->Table = std::make_unique<TMatrix>();
     try {
         atom->Table->ReadFromFile(file.FileName, file.Separator, file.Quote, file.SkipHeaders);

@@ -6,6 +6,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
@@ -27,6 +28,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include "environment/results/axis_ticks.h"
@@ -39,6 +41,7 @@
 #include "kernel/documents/chart_file.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
+#include "kernel/settings/preferences.h"
 #include "kernel/simulation/application.h"
 #include "platform/file_filter.h"
 #include "platform/window_translation.h"
@@ -119,6 +122,22 @@ TTitleRects TitleRects(const QChart& chart) {
 // The legend's entries as drawn, not the whole band QtCharts lays out for them.
 QRectF LegendRect(const QLegend& legend) {
     return legend.mapRectToParent(legend.childrenBoundingRect());
+}
+
+// The bottom axis of a chart of values: the labels that points were given stand at their x values
+// (a point at an x already labelled, and a label already shown, add none); without labels it reads
+// the values.
+QValueAxis* MakeBottomAxis(const TChartForm& form) {
+    std::map<double, QString> labels;
+    for (const auto& series : form.Series)
+        for (const TChartPoint& p : series->Points)
+            if (!p.Label.empty()) labels.try_emplace(p.X, QString::fromStdString(p.Label));
+    if (labels.empty()) return new QValueAxis;
+    auto* axis = new QCategoryAxis;
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    for (const auto& [x, label] : labels)
+        if (!axis->categoriesLabels().contains(label)) axis->append(label, x);
+    return axis;
 }
 
 } // namespace
@@ -421,7 +440,7 @@ void TChartWindow::Refresh() {
         UseRoundTicks(*values, kVerticalTicks);
         ShowAxes(*categories, *values);
     } else {
-        auto* bottom = new QValueAxis;
+        QValueAxis* bottom = MakeBottomAxis(Form_);
         auto* left = new QValueAxis;
         auto* right = new QValueAxis;
         right->setLabelFormat("%.0f%%");
@@ -563,7 +582,7 @@ QPixmap TChartWindow::Picture() {
 }
 
 void TChartWindow::DoPrint() {
-    PrintWithDialog(this, Picture(), windowTitle(), QDir::current().filePath(windowTitle() + ".pdf"));
+    PrintWithDialog(this, Picture(), windowTitle(), windowTitle() + ".pdf");
 }
 
 void TChartWindow::CopyData() {
@@ -693,8 +712,7 @@ bool TQtChartHost::Print(TChartForm& form) {
     TChartWindow* window = WindowOf(form);
     if (!window) return false;
     window->Refresh();
-    return PrintPicture(window->grab(), window->windowTitle(),
-                        QDir::current().filePath(window->windowTitle() + ".pdf"));
+    return PrintPicture(window->grab(), window->windowTitle(), window->windowTitle() + ".pdf");
 }
 
 bool PrintWithDialog(QWidget* parent, const QPixmap& picture, const QString& title,
@@ -728,13 +746,19 @@ QString FileDialogFilterOf(const QString& filter) {
     return QtFileFilter(filter.toStdString());
 }
 
-bool PrintPicture(const QPixmap& picture, const QString& title, const QString& fallbackPdf) {
-    if (picture.isNull()) return false;
+namespace {
+
+// Without a printer a chart or Gantt chart becomes a PDF file, and the modeller is told where.
+constexpr int kTextPictureWrittenTo = 6452;
+constexpr int kTextPictureNotWritten = 6453;
+
+// Picture on the default printer, or into the PDF file Pdf when one is given.
+bool PaintPicture(const QPixmap& picture, const QString& title, const QString& pdf) {
     QPrinter printer;
     printer.setDocName(title);
-    if (QPrinterInfo::availablePrinters().isEmpty()) {
+    if (!pdf.isEmpty()) {
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(fallbackPdf);
+        printer.setOutputFileName(pdf);
     }
     QPainter painter;
     if (!painter.begin(&printer)) return false;
@@ -745,6 +769,29 @@ bool PrintPicture(const QPixmap& picture, const QString& title, const QString& f
         painter.drawPixmap(QPoint(page.left() + 1, page.top() + 1), scaled);
     }
     return painter.end();
+}
+
+} // namespace
+
+// Beside the model's other outputs, as a report goes: the program's own folder may be closed to its
+// users. A window's title names the file; its slashes would lead into other folders.
+QString PicturePdfPath(const QString& fallbackPdf) {
+    if (QDir::isAbsolutePath(fallbackPdf)) return fallbackPdf;
+    QString name = fallbackPdf;
+    name.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
+    return QString::fromStdString(WorkFilePath(name.toStdString()));
+}
+
+bool PrintPicture(const QPixmap& picture, const QString& title, const QString& fallbackPdf) {
+    if (picture.isNull()) return false;
+    if (!QPrinterInfo::availablePrinters().isEmpty()) return PaintPicture(picture, title, {});
+    const QString path = PicturePdfPath(fallbackPdf);
+    const bool written = PaintPicture(picture, title, path);
+    if (written)
+        Environment().ShowInformation(GetLangText(kTextPictureWrittenTo) + " " + path.toStdString());
+    else
+        Environment().ShowError(GetLangText(kTextPictureNotWritten) + " " + path.toStdString());
+    return written;
 }
 
 } // namespace kq

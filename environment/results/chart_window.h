@@ -108,11 +108,16 @@ private:
 };
 
 // Prints Picture on the default printer, once per copy asked for; without a printer it goes to
-// the PDF file FallbackPdf. False when nothing could be written.
+// the PDF file FallbackPdf (see PicturePdfPath), and a message names the file or says that it could
+// not be written. False when nothing could be written.
 bool PrintPicture(const QPixmap& picture, const QString& title, const QString& fallbackPdf);
 
+// The file of a picture printed without a printer: FallbackPdf when absolute, else that name, its
+// slashes made underscores, in the work folder.
+QString PicturePdfPath(const QString& fallbackPdf);
+
 // The print command of the windows: a print dialog, then Picture once per copy; without a
-// printer the PDF file FallbackPdf, without a dialog.
+// printer the PDF file FallbackPdf, without a dialog, as PrintPicture writes it.
 bool PrintWithDialog(QWidget* parent, const QPixmap& picture, const QString& title,
                      const QString& fallbackPdf);
 

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QStringList>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -22,7 +23,7 @@ namespace kq {
 
 namespace {
 
-constexpr int kRankingRows = 16, kRankingCols = 6;
+constexpr int kRankingRows = 16, kRankingCols = 6, kRankingRowHeight = 16;
 constexpr int kTopPanelHeight = 57, kRankingHeight = 120;
 constexpr int kPictureWidth = 511, kPictureHeight = 450 - kTopPanelHeight - kRankingHeight;
 const QColor kPanelColour(243, 244, 221);
@@ -66,18 +67,23 @@ TformFit::TformFit(const TDistributionFit& fit) : Fit_(fit) {
     Image1_ = new QLabel;
     Image1_->setFixedSize(kPictureWidth, kPictureHeight);
     layout->addWidget(Image1_);
-    StringGrid1_ = new QTableWidget(kRankingRows, kRankingCols);
+    // The grid's fixed row 0 is its header, which stays in place while the ranking scrolls; the
+    // ranking's row r is the table's row r - 1.
+    StringGrid1_ = new QTableWidget(kRankingRows - 1, kRankingCols);
     StringGrid1_->setFixedHeight(kRankingHeight);
-    StringGrid1_->horizontalHeader()->setVisible(false);
+    QHeaderView& header = *StringGrid1_->horizontalHeader();
+    header.setSectionsClickable(false);
+    header.setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header.setFixedHeight(kRankingRowHeight);
     StringGrid1_->verticalHeader()->setVisible(false);
-    StringGrid1_->verticalHeader()->setDefaultSectionSize(16);
+    StringGrid1_->verticalHeader()->setDefaultSectionSize(kRankingRowHeight);
     StringGrid1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid1_->setToolTip(
         QStringLiteral("Ranking best results. Score <100 is reasonable. Select field to see density graph"));
     layout->addWidget(StringGrid1_);
     connect(decim_, &QComboBox::currentIndexChanged, this, [this](int index) { SetDecimals(index); });
     // A cell selected by the mouse or by the keyboard.
-    connect(StringGrid1_, &QTableWidget::currentCellChanged, this, [this](int row, int) { SelectRow(row); });
+    connect(StringGrid1_, &QTableWidget::currentCellChanged, this, [this](int row, int) { SelectRow(row + 1); });
     TranslateForm(this);
     ShowResults();
     CentreOnScreen(*this);
@@ -101,15 +107,17 @@ void TformFit::ShowResults() {
     Notelabel_->setText(Q(Fit_.ShiftNote()));
     StringGrid1_->clearContents();
     const int widths[] = {20, 155, 70, 70, 70, 100};
+    QStringList titles{QString()};
     for (int col = 0; col < kRankingCols; ++col) {
         StringGrid1_->setColumnWidth(col, widths[col]);
-        if (col >= 1) StringGrid1_->setItem(0, col, new QTableWidgetItem(Lang(2110 + col - 1)));
+        if (col >= 1) titles.append(Lang(2110 + col - 1));
     }
+    StringGrid1_->setHorizontalHeaderLabels(titles);
     for (int row = 1; row < kRankingRows; ++row) {
         const std::array<std::string, 6> cells = Fit_.RankingRow(row);
         for (int col = 0; col < kRankingCols; ++col)
             if (!cells[static_cast<std::size_t>(col)].empty())
-                StringGrid1_->setItem(row, col, new QTableWidgetItem(Q(cells[static_cast<std::size_t>(col)])));
+                StringGrid1_->setItem(row - 1, col, new QTableWidgetItem(Q(cells[static_cast<std::size_t>(col)])));
     }
     DrawHistogram();
     show();

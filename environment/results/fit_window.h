@@ -26,6 +26,7 @@ public:
     QLineEdit& BestFitField() { return *bestfitfield_; }
     QLineEdit& SyntaxField() { return *syntaxfield_; }
     QLabel& NoteLabel() { return *Notelabel_; }
+    // The ranking: table row r - 1 holds ranking row r; the header is the fixed row 0.
     QTableWidget& Ranking() { return *StringGrid1_; }
     QLabel& Picture() { return *Image1_; }
 

@@ -590,7 +590,7 @@ void TGanttWindow::Refresh() {
 }
 
 void TGanttWindow::Print() {
-    PrintWithDialog(this, View_->grab(), windowTitle(), QDir::current().filePath("gantt.pdf"));
+    PrintWithDialog(this, View_->grab(), windowTitle(), "gantt.pdf");
 }
 
 // --- Host -------------------------------------------------------------------------------------

@@ -10,9 +10,9 @@
 #include <QPrinterInfo>
 
 #include <algorithm>
+#include <cmath>
 
 #include "kernel/base/lang_texts.h"
-#include "kernel/base/number_text.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/settings/preferences.h"
@@ -150,12 +150,16 @@ private:
             return QPointF(plot.left() + (x - x0) / (x1 - x0) * plot.width(),
                            plot.bottom() - (y - y0) / (y1 - y0) * plot.height());
         };
-        auto label = [&](double v) { return QString::fromStdString(FormatShortest(v)); };
-        P_.drawText(QRectF(Page_.left(), plot.top(), Line_ * 3.8, Line_), Qt::AlignRight, label(y1));
-        P_.drawText(QRectF(Page_.left(), plot.bottom() - Line_, Line_ * 3.8, Line_), Qt::AlignRight,
-                    label(y0));
-        P_.drawText(QRectF(plot.left(), plot.bottom(), plot.width(), Line_), Qt::AlignLeft, label(x0));
-        P_.drawText(QRectF(plot.left(), plot.bottom(), plot.width(), Line_), Qt::AlignRight, label(x1));
+        const QFontMetricsF metrics(P_.font(), P_.device());
+        const double yBox = Line_ * 3.8, xBox = plot.width() / 3;
+        P_.drawText(QRectF(Page_.left(), plot.top(), yBox, Line_), Qt::AlignRight,
+                    AxisLabel(y1, y1 - y0, metrics, yBox));
+        P_.drawText(QRectF(Page_.left(), plot.bottom() - Line_, yBox, Line_), Qt::AlignRight,
+                    AxisLabel(y0, y1 - y0, metrics, yBox));
+        P_.drawText(QRectF(plot.left(), plot.bottom(), plot.width(), Line_), Qt::AlignLeft,
+                    AxisLabel(x0, x1 - x0, metrics, xBox));
+        P_.drawText(QRectF(plot.left(), plot.bottom(), plot.width(), Line_), Qt::AlignRight,
+                    AxisLabel(x1, x1 - x0, metrics, xBox));
         P_.drawText(QRectF(plot.left(), plot.bottom(), plot.width(), Line_), Qt::AlignHCenter,
                     QString::fromStdString(g.HorizontalTitle));
         P_.save();
@@ -193,6 +197,34 @@ private:
 };
 
 } // namespace
+
+namespace {
+
+// Fixed notation with Decimals decimals, without trailing zeros; QString::number writes the C
+// locale's form whatever the program's locale is.
+QString FixedLabel(double value, int decimals) {
+    QString text = QString::number(value, 'f', decimals);
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+        if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+    }
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+}
+
+} // namespace
+
+QString AxisLabel(double value, double span, const QFontMetricsF& metrics, double width) {
+    constexpr int kMostDecimals = 15, kSpanDigits = 4;
+    const int spanMagnitude = span > 0 ? static_cast<int>(std::floor(std::log10(span))) : 0;
+    int decimals = std::clamp(kSpanDigits - 1 - spanMagnitude, 0, kMostDecimals);
+    QString text = FixedLabel(value, decimals);
+    while (decimals > 0 && metrics.horizontalAdvance(text) > width)
+        text = FixedLabel(value, --decimals);
+    // A whole number too long for the box: its leading digits and an exponent.
+    for (int digits = kSpanDigits; digits > 0 && metrics.horizontalAdvance(text) > width; --digits)
+        text = QString::number(value, 'g', digits);
+    return text;
+}
 
 int PaintReport(QPagedPaintDevice& device, const std::vector<TReportBand>& bands) {
     QPainter painter;

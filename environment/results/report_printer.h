@@ -2,6 +2,7 @@
 // The printed results report: the bands of the composite report painted with QPainter onto the
 // pages of a printer, a PDF file or the preview.
 
+#include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QString>
 
@@ -10,6 +11,11 @@
 #include "kernel/documents/report_layout.h"
 
 namespace kq {
+
+// The label of Value on a graph's axis whose values span Span, in a box Width wide: the digits that
+// tell the axis' values apart (four significant ones of the span), fewer while the text is wider
+// than the box.
+QString AxisLabel(double value, double span, const QFontMetricsF& metrics, double width);
 
 // Paints Bands onto Device from its first page on; the number of pages used.
 int PaintReport(QPagedPaintDevice& device, const std::vector<TReportBand>& bands);

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -42,6 +44,8 @@ enum : int {
     kTextDeleteWatch = 5609,
 };
 constexpr int kSilentNoReports = 2;
+// The columns of a watch as it opens: the expression, then its text and its number.
+constexpr int kWatchExpressionWidth = 180, kWatchResultWidth = 110;
 // The characters of an atom's name that the application variables show.
 constexpr int kNameChars = 24;
 
@@ -75,12 +79,40 @@ TformWatches::TformWatches() {
     connect(add, &QPushButton::clicked, this, [this] { AddWithDialog(); });
     connect(edit, &QPushButton::clicked, this, [this] { EditSelected(); });
     connect(remove, &QPushButton::clicked, this, [this] { DeleteSelected(); });
+    OpenWideEnough();
+}
+
+// The window opens showing all three columns, the results in view.
+void TformWatches::OpenWideEnough() {
+    lvWatches_->setColumnWidth(0, kWatchExpressionWidth);
+    lvWatches_->setColumnWidth(1, kWatchResultWidth);
+    lvWatches_->setColumnWidth(2, kWatchResultWidth);
+    resize(std::max(sizeHint().width(), WidthForColumns()), sizeHint().height());
+}
+
+// The window's width that shows every column whole, the results at their opening width.
+int TformWatches::WidthForColumns() const {
+    const QMargins margins = layout()->contentsMargins();
+    return lvWatches_->columnWidth(0) + lvWatches_->columnWidth(1) + kWatchResultWidth +
+           2 * lvWatches_->frameWidth() + lvWatches_->verticalScrollBar()->sizeHint().width() + margins.left() +
+           margins.right();
 }
 
 void TformWatches::AddWatch(const std::string& expression) {
     if (expression.empty()) return;
     new QTreeWidgetItem(lvWatches_, {Q(expression), QString(), QStringLiteral("0")});
+    WidenExpressionColumn();
+}
+
+// The expressions show whole; the column never gets narrower than it opened, and the window grows,
+// within the screen, so that the results stay in view beside a longer expression.
+void TformWatches::WidenExpressionColumn() {
     lvWatches_->resizeColumnToContents(0);
+    lvWatches_->setColumnWidth(0, std::max(lvWatches_->columnWidth(0), kWatchExpressionWidth));
+    const QScreen* screen = this->screen();
+    const int frame = frameGeometry().width() - width();
+    const int room = screen != nullptr ? screen->availableGeometry().width() - frame : width();
+    if (width() < WidthForColumns()) resize(std::min(WidthForColumns(), std::max(room, width())), height());
 }
 
 void TformWatches::RefreshWatches() {
@@ -110,7 +142,7 @@ void TformWatches::EditSelected() {
     std::string text = row->text(0).toStdString();
     if (!Environment().InputQuery(GetLangText(kTextWatchCaption), GetLangText(kTextWatchPrompt), text)) return;
     row->setText(0, Q(text));
-    lvWatches_->resizeColumnToContents(0);
+    WidenExpressionColumn();
 }
 
 void TformWatches::DeleteSelected() {

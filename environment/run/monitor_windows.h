@@ -29,6 +29,10 @@ public:
     QTreeWidget& List() { return *lvWatches_; }
 
 private:
+    void OpenWideEnough();
+    int WidthForColumns() const;
+    void WidenExpressionColumn();
+
     QTreeWidget* lvWatches_ = nullptr;
 };
 

@@ -484,6 +484,8 @@ void TDebuggerForm::UpdateContextLine() {
         line = GetLangText(9080);
     }
     edtInfo->setText(Q(line));
+    // From its start: the trigger and the atom lead the line, and a long one is cut at its end.
+    edtInfo->home(false);
 }
 
 void TDebuggerForm::RefreshAtoms() {

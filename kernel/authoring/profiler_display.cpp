@@ -10,6 +10,7 @@ namespace kq {
 namespace {
 
 constexpr int kIntervals[kUpdateFrequencyCount] = {500, 1000, 2000, 5000, 10000, 0};
+constexpr int kTimeShareDecimals = 2;
 
 constexpr std::int32_t Rgb(int r, int g, int b) {
     return r | (g << 8) | (b << 16);
@@ -93,10 +94,12 @@ std::vector<TWordRow> WordRows(const TWordProfileList& list, const TInterpreter*
             if (interpreter == nullptr || word > interpreter->FunctionCount()) continue;
             row.Caption = interpreter->FunctionName(word);
         }
+        // Two decimals: the ticks of a word are a measure, and fifteen digits of it only read as noise.
         if (timing)
-            row.TimeShare = totalTicks == 0 ? "0"
-                                            : FormatShortest(static_cast<long double>(count.Ticks) /
-                                                             static_cast<long double>(totalTicks) * 100);
+            row.TimeShare = FormatFixed(totalTicks == 0 ? 0
+                                                        : static_cast<long double>(count.Ticks) /
+                                                              static_cast<long double>(totalTicks) * 100,
+                                        kTimeShareDecimals);
         rows.push_back(std::move(row));
     }
     return rows;

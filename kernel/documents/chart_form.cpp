@@ -7,10 +7,13 @@
 
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/number_text.h"
+#include "kernel/services/trace.h"
 
 namespace kq {
 
 namespace {
+
+constexpr int kTextChartRolls = 6454;
 
 constexpr std::array<std::int32_t, 16> kPalette = {
     0x0000FF, 0x008000, 0x00FFFF, 0xFF0000, 0xFFFFFF, 0x808080, 0xFF00FF, 0x808000,
@@ -326,6 +329,17 @@ bool TChartForm::SetAllSeriesKind(int kind) {
     return true;
 }
 
+// A chart that rolls past its limit loses its oldest points, and point numbers that a script gives
+// then stand for other points: the modeller is told once per chart, so that a chart gone flat is
+// not a mystery.
+void TChartForm::RollOldest(TChartSeries& series) {
+    if (!FRollingSaid) {
+        FRollingSaid = true;
+        AddTraceLine(LangTextWith(kTextChartRolls, {Caption, std::to_string(FPointLimit)}), true);
+    }
+    DropOldest(series);
+}
+
 void TChartForm::DropOldest(TChartSeries& series) {
     if (series.Class == TSeriesClass::Scatter) {
         series.Delete(series.Order.front());
@@ -343,7 +357,7 @@ bool TChartForm::AddXYPoint(int series, const std::string& label, double x, doub
     const bool scatter = s->Class == TSeriesClass::Scatter;
     if (scatter) s->RecordInsert(index);
     while (FDynamic && s->Count() > FPointLimit)
-        DropOldest(*s);
+        RollOldest(*s);
     FPieReady = scatter ? false : FKind == kChartPie;
     MarkModified();
     Changed();
@@ -358,7 +372,7 @@ bool TChartForm::AddPoint(int series, const std::string& label, double value) {
     if (scatter) s->RecordInsert(index);
     bool dropped = false;
     for (; FDynamic && s->Count() > FPointLimit; dropped = true)
-        DropOldest(*s);
+        RollOldest(*s);
     if (scatter && dropped) FPieReady = false;
     MarkModified();
     Changed();
@@ -386,7 +400,7 @@ bool TChartForm::SetPointY(int series, int point, double value) {
     for (int k = 1; s->Count() < point - 1; ++k)
         add(m + k, 0);
     while (FDynamic && s->Count() > 0 && s->Count() >= FPointLimit)
-        DropOldest(*s);
+        RollOldest(*s);
     add(s->MaxX() + 1, value);
     Changed();
     return true;

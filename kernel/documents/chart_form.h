@@ -169,8 +169,12 @@ public:
 private:
     TChartSeries* SeriesAt(int series) const; // 1-based; nullptr when out of range
     void DropOldest(TChartSeries& series);
+    // DropOldest for a point added past the limit; the first time also a line in the error tracer.
+    void RollOldest(TChartSeries& series);
     void ChangeSeriesKind(std::size_t index, int kind);
     void MarkModified() { FModified = true; }
+
+    bool FRollingSaid = false;
 };
 
 // Copy data: a header of "X: title" and "Y: title" columns, then one line per point index.

@@ -97,7 +97,7 @@ public:
 
     // Saving (kernel/models/model_writer.cpp): statements that rebuild the model when the file runs, as
     // text lines in mode 1 and as call trees in mode 2.
-    // Mode 1: the whole model file of the model atom Atom; modes 0 and 2: nothing.
+    // The whole model file of the model atom Atom, as text lines or as call trees; mode 0: nothing.
     void SaveModel(TAtom* atom, bool intermediate);
     // The model file: optional first lines, resources, every atom under Atom with its connections
     // and events, the experiment settings. Intermediate marks a save in the middle of a run.

@@ -1132,8 +1132,11 @@ std::string_view PathOfReference(std::string_view reference) {
 
 // "int023atm(" + reference + ",[" + file name without folder and extension + "]);" for every atom
 // file among the references of Model's tree. No built-in has that name: the line does something
-// where the script that opens the file defines a function of it.
+// where the script that opens the file defines a function of it. A binary file holds compiled calls,
+// so it gets the lines only where such a function is defined while it is saved; elsewhere they
+// would only be reported, when saving and again when loading.
 void WriteAtomFileLines(TFile& file, const TAtom& model) {
+    if (file.Mode == kFileModeBinary && gInterpreter->FunctionId("int023atm") == 0) return;
     for (const std::string& reference : ResourceReferences(model)) {
         const std::string_view path = PathOfReference(reference);
         const std::string extension = ExtensionOf(path);
@@ -1363,8 +1366,9 @@ template void SoundCall(TTextStatements&, std::int32_t);
 
 // --- The saving members of TFile ---
 
+// Both forms hold the whole model: a binary file that left it out would open as an empty model.
 void TFile::SaveModel(TAtom* atom, bool intermediate) {
-    if (Mode == kFileModeText) WriteModel(atom, intermediate);
+    if (Mode == kFileModeText || (Mode == kFileModeBinary && Writer)) WriteModel(atom, intermediate);
 }
 
 void TFile::WriteModel(TAtom* atom, bool intermediate) {

@@ -96,7 +96,9 @@ class RunControl {
 public:
     virtual ~RunControl() = default;
     // 0 refresh only, 1 reset, 2 run, 3 stop, 4 stop and reset the clock keeping pending events,
-    // 5 step one event, 6 running flag on, 7 history recording on, 8 recording off.
+    // 5 step one event, 6 running flag on, 7 history recording on, 8 recording off, 9 the run reached
+    // its stop time (running flag off).
+    static constexpr int kStopTimeReachedCommand = 9;
     virtual void RunCommand(int command) = 0;
     virtual void doRunChangeTo(int runType) = 0;
     virtual void SetSpeedSlider(double speed) = 0;

@@ -309,7 +309,11 @@ void TKQApplication::RunSimulatorStep() {
             ? simulator.WallClockTarget()
             : std::min(FrameMs_ * 0.001 * run.SpeedFactor() + simulator.Time, simulator.StopTime);
     simulator.Run(std::chrono::steady_clock::now() + FrameTicks_, target);
-    if (simulator.Time == simulator.StopTime) simulator.Running = false;
+    // The run control shows at once that the run has finished: its Run button up, its status saying why.
+    if (simulator.Time == simulator.StopTime) {
+        simulator.Running = false;
+        Environment().Run().RunCommand(RunControl::kStopTimeReachedCommand);
+    }
 }
 
 void TKQApplication::UpdateClockWindow() {

@@ -22,6 +22,7 @@ int StatusTextOf(int command) {
     case 2: return 4105;
     case 3: return 4106;
     case 5: return 4107;
+    case RunControl::kStopTimeReachedCommand: return 4118;
     default: return 0;
     }
 }

@@ -34,7 +34,8 @@ public:
     // Called after every change a window shows.
     void SetChangeListener(std::function<void()> listener) { Changed_ = std::move(listener); }
 
-    // 0 refresh, 1 reset, 2 run, 3 stop, 4 warm reset, 5 one step, 6 running, 7 recording on, 8 off.
+    // 0 refresh, 1 reset, 2 run, 3 stop, 4 warm reset, 5 one step, 6 running, 7 recording on, 8 off,
+    // 9 the stop time reached.
     void RunCommand(int command) override;
     // Selects RunType in the list and applies it.
     void doRunChangeTo(int runType) override;

@@ -276,15 +276,17 @@ void TSimulator::RunCommand(int command) {
     }
     switch (command) {
     case 1:
+        // The streams first: a stream that repeats its sequence gives OnReset its first numbers.
         Running = false;
-        Reset(true);
         if (gRandomGenerators != nullptr) gRandomGenerators->ResetAll();
+        Reset(true);
         break;
     case 2:
     case 6:
         Running = true;
         break;
     case 3:
+    case RunControl::kStopTimeReachedCommand:
         Running = false;
         break;
     case 4:

@@ -14,6 +14,8 @@
 #include "kernel/atoms/atom_references.h"
 #include "kernel/atoms/atom_tree.h"
 #include "kernel/models/model_file.h"
+#include "kernel/stochastics/random_streams.h"
+#include "kernel/base/restore_on_exit.h"
 #include "tests/builtins/file_forms.h"
 #include "tests/builtins/file_sandbox.h"
 #include "tests/builtins/model_script_fixture.h"
@@ -194,6 +196,13 @@ protected:
         else
             SaveText(name, GetParam() == TFileForm::Compressed);
     }
+    // The whole model as it stands in the middle of a run, through SaveModelIntermediate.
+    void SaveMidRun(const std::string& name) {
+        if (GetParam() != TFileForm::Binary) return SaveText(name, GetParam() == TFileForm::Compressed, true);
+        Run("ReIndex");
+        Script("StartFileSave(" + PathArgument(name) + "); SaveModelIntermediate; SaveFinish; FileClose");
+    }
+    std::string PathArgument(const std::string& name) const { return "[" + PathOf(name) + "]"; }
 };
 
 TEST_P(ModelRoundTripFormTest, SavingTheLoadedModelGivesTheSameFile) {
@@ -281,32 +290,43 @@ TEST_P(ModelRoundTripFormTest, TreeIconsComeBackAsTheyWereGiven) {
     EXPECT_EQ(Model->LastChild->Rare().TreeIconSource, "Concat([icons/],[none.bmp])");
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, ModelRoundTripFormTest, testing::AllFileForms(), testing::FileFormName);
-
-// A model in the middle of a run: atoms whose events schedule further ones with codes, priorities
-// and involved atoms.
-TEST_F(ModelRoundTripTest, AModelSavedInMidRunGoesOnWithTheSameEvents) {
+// A model in the middle of a run, in each form: atoms whose events schedule further ones with
+// codes, priorities, involved atoms and delays drawn from a stream, and a queue that atoms pass
+// through. The file opened again goes on with the same events, draws and figures.
+TEST_P(ModelRoundTripFormTest, AModelSavedInMidRunGoesOnWithTheSameEvents) {
+    const TRestoreOnExit<std::unique_ptr<TRandomGeneratorList>> streams(
+        gRandomGenerators, std::make_unique<TRandomGeneratorList>(kRandomStreamCount));
     TAtom* a = MakeBound(Model, "A");
     TAtom* b = MakeBound(Model, "B");
+    MakeBound(Model, "Waiting");
     Code(a, TAtomTrigger::OnEvent,
-         "Do(Trace(EventCode), If(EventCode < 30, CreateEvent(4, c, EventCode + 2, 1, B)))");
+         "Do(Trace(EventCode), CreateAtom(BaseClass, AtomByName([Waiting], Model), [Job]),"
+         "If(EventCode < 30, CreateEvent(4, c, EventCode + 2, 1, B)))");
     Code(b, TAtomTrigger::OnEvent,
-         "Do(Trace(EventCode), If(EventCode < 30, CreateEvent(2.5, c, EventCode + 3, 3, A)))");
+         "Do(Trace(Round(Time * 1000)), If(Content(AtomByName([Waiting], Model)) > 0,"
+         "MoveAtom(First(AtomByName([Waiting], Model)), B)),"
+         "If(EventCode < 30, CreateEvent(Uniform(1, 4, 5), c, EventCode + 3, 3, A)))");
+    Run("Set(GeneratorSeed(5), 77)");
     Sim->EventList.AddEvent(a, 1, 1, 0, nullptr);
     Sim->EventList.AddEvent(b, 2, 1.75, 5, a);
     Sim->EventList.AddEvent(a, 100, 50, 9, b);
     Sim->Run(FarDeadline(), 10);
     const double savedAt = Sim->Time;
-    SaveText("mid.mod", false, true);
+    SaveMidRun("mid.mod");
+    ASSERT_EQ(TakeErrors(), std::vector<std::string>{});
     const std::vector<TPending> pending = PendingEvents();
     ASSERT_GE(pending.size(), 3u);
 
+    const std::string figures = "Concat(String(Input(Waiting), 0, 0), [ ], String(Output(Waiting), 0, 0), [ ], "
+                                "String(AvgContent(Waiting), 0, 12), [ ], String(Content(B), 0, 0))";
     Firings.clear();
     Sim->Run(FarDeadline(), 60);
     const std::vector<TFiring> original = Firings;
+    const std::string originalFigures = Run(figures).Text;
     ASSERT_FALSE(original.empty());
 
     Sim->Time = 0;
+    Run("Set(GeneratorSeed(5), 1)");
     Load("mid.mod");
     EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
     // The variables of the code name the loaded atoms.
@@ -317,7 +337,11 @@ TEST_F(ModelRoundTripTest, AModelSavedInMidRunGoesOnWithTheSameEvents) {
     Firings.clear();
     Sim->Run(FarDeadline(), 60);
     EXPECT_EQ(Firings, original);
+    EXPECT_EQ(Run(figures).Text, originalFigures);
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, ModelRoundTripFormTest, testing::AllFileForms(), testing::FileFormName);
 
 } // namespace
 } // namespace kq

@@ -169,6 +169,16 @@ TEST_F(OpenModelMenuTest, OpeningAgainReplacesTheOpenModel) {
     EXPECT_TRUE(Errors.empty()) << Errors.front();
 }
 
+// The Watches window stays open when a model is opened: its expressions are read in the new model.
+TEST_F(OpenModelMenuTest, TheWatchesStayOpenWhenAModelIsOpened) {
+    Item("&Model", "&Watches")->trigger();
+    ASSERT_TRUE(Environment().WatchesVisible());
+    Item("&File", "&Open...")->trigger();
+    EXPECT_EQ(Number("Content(Model)"), 5);
+    EXPECT_TRUE(Environment().WatchesVisible());
+    EXPECT_TRUE(Errors.empty()) << Errors.front();
+}
+
 // The speed bar's open button and File > New model also replace the open model; a cancelled open
 // dialog leaves the model and the name it is saved under as they were.
 TEST_F(OpenModelMenuTest, NewModelAndACancelledOpenKeepOneModel) {

@@ -5,7 +5,11 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QGraphicsTextItem>
 #include <QImage>
@@ -28,6 +32,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <fstream>
 #include <utility>
 #include <vector>
 
@@ -36,6 +42,8 @@
 #include "environment/results/chart_depth.h"
 #include "environment/results/chart_dialogs.h"
 #include "environment/results/chart_window.h"
+#include "kernel/base/restore_on_exit.h"
+#include "kernel/settings/preferences.h"
 #include "kernel/simulation/application.h"
 #include "tests/environment/results/result_windows_fixture.h"
 
@@ -760,6 +768,60 @@ TEST_F(ChartWindowTest, PrintingWithoutAPrinterWritesAPdf) {
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.read(5).startsWith("%PDF"));
+}
+
+// The labels that points were given stand on the bottom axis at their points; a chart without
+// labels reads its values there.
+TEST_F(ChartWindowTest, PointLabelsStandOnTheBottomAxis) {
+    form().AddSeries(kChartLine, "queue");
+    for (int n = 1; n <= 3; ++n)
+        form().SetPointValue(1, n, n == 2 ? "" : "day " + std::to_string(n), n * 10.0);
+    window->Refresh();
+    const QList<QAbstractAxis*> horizontal = window->Chart()->axes(Qt::Horizontal);
+    ASSERT_EQ(horizontal.size(), 1);
+    auto* labelled = qobject_cast<QCategoryAxis*>(horizontal.front());
+    ASSERT_NE(labelled, nullptr);
+    EXPECT_EQ(labelled->categoriesLabels(), (QStringList{"day 1", "day 3"}));
+    EXPECT_EQ(labelled->endValue("day 3"), form().Series[0]->Points[2].X);
+
+    form().Series[0]->Points[0].Label.clear();
+    form().Series[0]->Points[2].Label.clear();
+    window->Refresh();
+    EXPECT_EQ(qobject_cast<QCategoryAxis*>(window->Chart()->axes(Qt::Horizontal).front()), nullptr);
+}
+
+// Without a printer the chart goes where a report goes: into the work folder (made when missing),
+// named after its window, and a message names the file; a file that cannot be written is said in
+// an error. The Print command and PrintGraph take the same way.
+TEST_F(ChartWindowTest, PrintingWithoutAPrinterWritesIntoTheWorkFolderAndSaysSo) {
+    form().AddSeries(kChartLine, "a");
+    form().AddXYPoint(1, "", 1, 2);
+    window->setWindowTitle("Queue/length");
+    window->resize(400, 300);
+    const std::string work = Path("work") + "/";
+    const std::string file = work + "Queue_length.pdf";
+    const TRestoreOnExit<std::string> workFolder(gPreferences.WorkDirectory, work);
+    const std::function<void()> prints[] = {[&] { window->Actions["Print"]->trigger(); },
+                                            [&] { EXPECT_TRUE(charts->PrintGraph(0)); }};
+    for (const auto& print : prints) {
+        QFile::remove(QString::fromStdString(file));
+        messages.clear();
+        print();
+        QFile pdf(QString::fromStdString(file));
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
+        EXPECT_EQ(messages, std::vector<std::string>{GetLangText(6452) + " " + file});
+        EXPECT_EQ(errors, std::vector<std::string>{});
+    }
+    EXPECT_FALSE(QFileInfo::exists(QDir::current().absoluteFilePath("Queue_length.pdf")));
+
+    // A work folder under a plain file cannot be made.
+    std::ofstream(Path("plain")) << "x";
+    const TRestoreOnExit<std::string> blocked(gPreferences.WorkDirectory, Path("plain") + "/");
+    messages.clear();
+    EXPECT_FALSE(charts->PrintGraph(0));
+    EXPECT_EQ(messages, std::vector<std::string>{});
+    EXPECT_EQ(errors, std::vector<std::string>{GetLangText(6453) + " " + Path("plain") + "/Queue_length.pdf"});
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QMenuBar>
@@ -15,6 +16,8 @@
 #include "environment/results/chart_dialogs.h"
 #include "environment/results/chart_toolbar_icons.h"
 #include "environment/results/gantt_window.h"
+#include "kernel/base/restore_on_exit.h"
+#include "kernel/settings/preferences.h"
 #include "tests/environment/results/result_windows_fixture.h"
 #include "tests/environment/tool_bar_drag.h"
 
@@ -266,6 +269,22 @@ TEST_F(GanttWindowTest, FileCommandsWarnWhenTheFileFails) {
     EXPECT_FALSE(chart.DoOpenWithName(missing));
     EXPECT_EQ(env->MessageBoxes, (std::vector<std::pair<std::string, int>>{{GetLangText(6380), 2},
                                                                           {GetLangText(6379), 2}}));
+}
+
+// Without a printer the Gantt chart goes into the work folder as gantt.pdf, and a message says so.
+TEST_F(GanttWindowTest, PrintingWithoutAPrinterWritesIntoTheWorkFolderAndSaysSo) {
+    const std::string work = Path("work") + "/";
+    const TRestoreOnExit<std::string> workFolder(gPreferences.WorkDirectory, work);
+    QAction* print = nullptr;
+    for (QAction* action : host.Window().findChildren<QAction*>())
+        if (action->text() == "Print") print = action;
+    ASSERT_NE(print, nullptr);
+    print->trigger();
+    QFile pdf(QString::fromStdString(work + "gantt.pdf"));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
+    EXPECT_EQ(messages, std::vector<std::string>{GetLangText(6452) + " " + work + "gantt.pdf"});
+    EXPECT_EQ(errors, std::vector<std::string>{});
 }
 
 // The tool bars' menu holds "Toolbar" and "Zoom", each ticked while its bar shows, and toggles them.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QPdfWriter>
 #include <QPieSeries>
 #include <QProcess>
@@ -132,6 +134,32 @@ TEST_F(ReportPrinterTest, OnlyTheSectionsSwitchedOnArePrinted) {
         report.Graphs().Add("g" + std::to_string(i)).AddPoint(i, i);
     QPdfWriter graphs(QString::fromStdString(Path("graphs.pdf")));
     EXPECT_EQ(PaintReport(graphs, ComposeReport(report)), 3); // two graphs to a page
+}
+
+// A graph's axis labels give the digits that tell the axis' values apart, and fewer where the box
+// is narrow: a long number never runs out of its box with its first digits cut off.
+TEST_F(ReportPrinterTest, AxisLabelsRoundToWhatTheAxisCanShow) {
+    const QFontMetricsF metrics(QFont("Arial", 10));
+    const double wide = 1000;
+    const struct {
+        double Value, Span, Width;
+        const char* Label;
+    } cases[] = {
+        {58.2572927237903, 58.2572927237903, wide, "58.26"},
+        {58.2572927237903, 0.001, wide, "58.257293"},
+        {0, 58.2572927237903, wide, "0"},
+        {100, 100, wide, "100"},
+        {1234567.891, 1234567.891, wide, "1234568"},
+        {1e20, 1e20, metrics.horizontalAdvance("1.0e+20"), "1e+20"},
+        {-0.00123456789, 0.00123456789, wide, "-0.001235"},
+        {58.2572927237903, 0.001, metrics.horizontalAdvance("58.26"), "58.26"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        const QString label = AxisLabel(c.Value, c.Span, metrics, c.Width);
+        EXPECT_EQ(label.toStdString(), c.Label);
+        EXPECT_LE(metrics.horizontalAdvance(label), c.Width);
+    }
 }
 
 TEST_F(ReportPrinterTest, LoadingAMissingReportIsReported) {

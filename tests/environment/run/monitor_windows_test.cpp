@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -41,6 +42,23 @@ TEST_F(MonitorWindowsTest, WatchesShowTheirResultsAndKeepUnchangedRows) {
     EXPECT_TRUE(Env().WatchesVisible());
     Run("DisplayWatches(0)");
     EXPECT_FALSE(Env().WatchesVisible());
+}
+
+// The window opens wide enough for its three columns: the results stand in view.
+TEST_F(MonitorWindowsTest, WatchesOpenWithTheirResultsInView) {
+    TformWatches& watches = Env().Watches();
+    Run("AddWatch([1 + 2])");
+    Run("DisplayWatches(1)");
+    QTreeWidget& list = watches.List();
+    QHeaderView& header = *list.header();
+    EXPECT_GE(watches.width(), 400);
+    EXPECT_LE(header.sectionViewportPosition(2) + header.sectionSize(2), list.viewport()->width());
+    EXPECT_GE(header.sectionSize(2), 100);
+    // A longer expression widens the window with its column: the results stay in view.
+    Run("AddWatch([Concat([clock at ], String(Time, 0, 2), [ on the first day of the run])])");
+    EXPECT_LE(header.sectionViewportPosition(2) + header.sectionSize(2), list.viewport()->width());
+    EXPECT_GE(header.sectionSize(2), 100);
+    Run("DisplayWatches(0)");
 }
 
 TEST_F(MonitorWindowsTest, ApplicationVariablesNameTheAtomsOrSayThereIsNone) {

@@ -81,6 +81,7 @@ TEST_F(DebuggerWindowTest, StopsInTriggerCodeStepsReadsTheAtomsAndCancels) {
                                   atom->EditTrigger(TAtomTrigger::OnEvent));
     std::vector<std::string> selected;
     std::string currentAtom, context;
+    int contextCursor = -1;
     bool stepEnabled = false;
     env->Answers = {TAnswer::Yes};
     Script({
@@ -89,6 +90,7 @@ TEST_F(DebuggerWindowTest, StopsInTriggerCodeStepsReadsTheAtomsAndCancels) {
             stepEnabled = Form().btnStepIn->isEnabled();
             currentAtom = Form().lvEnvironment->topLevelItem(1)->text(2).toStdString();
             context = Form().ContextLine();
+            contextCursor = Form().edtInfo->cursorPosition();
             Form().StepInClick();
         },
         [&] {
@@ -112,6 +114,7 @@ TEST_F(DebuggerWindowTest, StopsInTriggerCodeStepsReadsTheAtomsAndCancels) {
     EXPECT_TRUE(stepEnabled);
     EXPECT_EQ(currentAtom, "Atom");
     EXPECT_EQ(context.rfind("onEvent(7), Atom=Atom (ID=", 0), 0u) << context;
+    EXPECT_EQ(contextCursor, 0) << "the context line shows from its start";
     EXPECT_EQ(env->Questions, std::vector<std::string>{GetLangText(9087)});
     EXPECT_TRUE(Firings.empty()); // cancelled before Trace ran
     EXPECT_TRUE(TakeErrors().empty());
@@ -234,7 +237,7 @@ TEST_F(DebuggerWindowTest, ProfilerSwitchesAndReset) {
     AddWordTicks(4, number, Form().WordProfiler());
     Form().RefreshWordList();
     ASSERT_EQ(Form().lvWords->topLevelItemCount(), 1);
-    EXPECT_EQ(Form().lvWords->topLevelItem(0)->text(2), "100");
+    EXPECT_EQ(Form().lvWords->topLevelItem(0)->text(2), "100.00");
     Form().cbProcessorTime->setChecked(false);
     EXPECT_TRUE(Form().ProfilerOptions() & kProfileWordTime); // on until Reset
     Form().ResetProfiler();

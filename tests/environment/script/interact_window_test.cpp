@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,11 +12,13 @@
 #include <QTableWidget>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTextCursor>
 #include <QTest>
 #include <QTextBrowser>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <filesystem>
@@ -32,6 +35,7 @@
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/restore_on_exit.h"
 #include "kernel/settings/preferences.h"
+#include "platform/qt_text.h"
 #include "platform/window_translation.h"
 #include "tests/environment/answering_qt_environment.h"
 #include "tests/environment/window_script_fixture.h"
@@ -342,20 +346,42 @@ TEST_F(InteractWindowTest, TheFittingWindowDrawsTheRowSelectedByTheKeyboard) {
     const TDistributionFit fit = FittedSample();
     TformFit window(fit);
     QTableWidget& ranking = window.Ranking();
-    ranking.setCurrentCell(1, 0);
+    ranking.setCurrentCell(0, 0);
     const QImage first = window.Picture().pixmap().toImage();
     QTest::keyClick(&ranking, Qt::Key_Down);
-    ASSERT_EQ(ranking.currentRow(), 2);
+    ASSERT_EQ(ranking.currentRow(), 1);
     EXPECT_NE(window.Picture().pixmap().toImage(), first);
     QTest::keyClick(&ranking, Qt::Key_Up);
     EXPECT_EQ(window.Picture().pixmap().toImage(), first);
+}
+
+// The ranking's header row stays in place while the wheel scrolls the ranking.
+TEST_F(InteractWindowTest, TheFittingWindowsRankingKeepsItsHeaderInView) {
+    TformFit window(FittedSample());
+    window.show();
+    QTableWidget& ranking = window.Ranking();
+    ASSERT_EQ(ranking.rowCount(), 15);
+    EXPECT_TRUE(ranking.horizontalHeader()->isVisible());
+    for (int col = 1; col < 6; ++col)
+        EXPECT_EQ(ranking.horizontalHeaderItem(col)->text(), Lang(2110 + col - 1)) << col;
+    EXPECT_NE(ranking.item(0, 0), nullptr) << "the best candidate in the first row under the header";
+    const QPoint centre = ranking.viewport()->rect().center();
+    for (int step = 0; step < 5; ++step) {
+        QWheelEvent wheel(centre, ranking.viewport()->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(ranking.viewport(), &wheel);
+    }
+    EXPECT_GT(ranking.verticalScrollBar()->value(), 0) << "the wheel scrolled the ranking";
+    EXPECT_TRUE(ranking.horizontalHeader()->isVisible());
+    EXPECT_LE(ranking.horizontalHeader()->geometry().bottom(), ranking.viewport()->geometry().top())
+        << "the header stands above the rows";
 }
 
 TEST_F(InteractWindowTest, TheFittingWindowShowsTheRankingAndTheBestFit) {
     const TDistributionFit fit = FittedSample();
     TformFit window(fit);
     EXPECT_EQ(window.SyntaxField().text().toStdString(), fit.Syntax());
-    ASSERT_NE(window.Ranking().item(1, 1), nullptr);
+    ASSERT_NE(window.Ranking().item(0, 1), nullptr);
     EXPECT_FALSE(window.BestFitField().text().isEmpty());
     // The bars are drawn in teal on the panel colour.
     const QImage picture = window.Picture().pixmap().toImage();

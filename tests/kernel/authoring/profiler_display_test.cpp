@@ -88,10 +88,16 @@ TEST_F(ProfilerWords, RowsOfCountedWords) {
     ASSERT_EQ(rows.size(), 3u); // the id beyond the functions is left out
     EXPECT_EQ(rows[0].Caption, "Text Variable");
     EXPECT_EQ(rows[1].Caption, "Value Constant");
-    EXPECT_EQ(rows[1].TimeShare, "25");
+    EXPECT_EQ(rows[0].TimeShare, "0.00");
+    EXPECT_EQ(rows[1].TimeShare, "25.00");
     EXPECT_EQ(rows[2].Caption, "Max");
     EXPECT_EQ(rows[2].Count, 3u);
-    EXPECT_EQ(rows[2].TimeShare, "75");
+    EXPECT_EQ(rows[2].TimeShare, "75.00");
+    AddWordTicks(20, textRef, list); // 20, 10 and 30 ticks of 60
+    const std::vector<TWordRow> thirds = WordRows(list, &interpreter, true);
+    EXPECT_EQ(thirds[0].TimeShare, "33.33");
+    EXPECT_EQ(thirds[1].TimeShare, "16.67");
+    EXPECT_EQ(thirds[2].TimeShare, "50.00");
     EXPECT_TRUE(WordRows(list, &interpreter, false)[2].TimeShare.empty());
     list.ClearCounts();
     EXPECT_TRUE(WordRows(list, &interpreter, false).empty());

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "kernel/base/lang_texts.h"
 #include "kernel/documents/chart_form.h"
 #include "kernel/documents/charts.h"
+#include "kernel/services/trace.h"
 
 namespace kq {
 namespace {
@@ -204,6 +209,39 @@ TEST_F(ChartFormTest, DynamicModeKeepsTheNewestPoints) {
     EXPECT_EQ(form.GetPointValue(2, 4), 99);
     form.FPointLimit = 0; // no endless loop on an empty limit
     EXPECT_TRUE(form.SetPointY(1, 2, 1));
+}
+
+// A chart that rolls past its limit says so once in the error tracer, whichever way its points
+// come; a limit the script sets itself, and a chart that keeps every point, say nothing.
+TEST_F(ChartFormTest, AChartThatRollsPastItsLimitSaysSoOnce) {
+    std::vector<std::string> errors;
+    const TraceSink previous =
+        SetTraceSink([&errors](const std::string& text, bool isError) { if (isError) errors.push_back(text); });
+    const std::string said = LangTextWith(6454, {"test", "100"});
+    const std::function<void(TChartForm&, int)> adds[] = {
+        [](TChartForm& f, int n) { f.SetPointValue(1, n, "", n); },
+        [](TChartForm& f, int n) { f.AddPoint(1, "", n); },
+        [](TChartForm& f, int n) { f.AddXYPoint(1, "", n, n); },
+    };
+    for (const auto& add : adds) {
+        TChartForm rolling{1, "test"};
+        rolling.AddSeries(3, "");
+        for (int n = 1; n <= 100; ++n) add(rolling, n);
+        EXPECT_EQ(errors, std::vector<std::string>{});
+        for (int n = 101; n <= 150; ++n) add(rolling, n);
+        EXPECT_EQ(rolling.Series[0]->Count(), 100);
+        EXPECT_EQ(std::exchange(errors, {}), std::vector<std::string>{said});
+    }
+    TChartForm limited{1, "test"};
+    limited.AddSeries(3, "");
+    for (int n = 1; n <= 10; ++n) limited.AddPoint(1, "", n);
+    limited.LimitPoints(4);
+    TChartForm keeping{1, "test"};
+    keeping.SetDynamic(false);
+    keeping.AddSeries(3, "");
+    for (int n = 1; n <= 150; ++n) keeping.AddPoint(1, "", n);
+    EXPECT_EQ(errors, std::vector<std::string>{});
+    SetTraceSink(previous);
 }
 
 TEST_F(ChartFormTest, TitlesSetAsideWhileTheirItemIsUnticked) {

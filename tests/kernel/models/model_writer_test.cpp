@@ -629,23 +629,38 @@ TEST_F(ModelWriterTest, BinaryFormHasTheStatementsOfTheTextForm) {
     EXPECT_EQ(binary, expected);
 }
 
-TEST_F(ModelWriterTest, SaveModelWritesOnlyIntoTextFiles) {
+// A binary file gets the whole model as a text file does: the model's own statements, then its
+// atoms, connections and events; a mid-run save keeps the clock.
+TEST_F(ModelWriterTest, SaveModelWritesTheWholeModelInBothForms) {
     BuildSmallModel();
-    gFile->StartFileSave(PathOf("none.bin"));
-    gFile->SaveModel(Model, false);
-    gFile->SaveFinish("SaveFinish");
-    gFile->CloseFile();
-    TKQScriptReader reader(interpreter);
-    ASSERT_TRUE(reader.Open(PathOf("none.bin")));
-    std::vector<std::string> statements;
-    reader.ReadSections("", [&](TScriptNode* tree) { statements.push_back(Render(tree)); });
-    EXPECT_EQ(statements, std::vector<std::string>{"int007"});
-
     gNoModelUpgrade = true;
-    const std::string text = TextOf([&] { gFile->SaveModel(Model, true); });
+    const auto save = [&] {
+        gFile->SaveModel(Model, true);
+        gFile->SaveFinish("SaveFinish");
+    };
+    const std::vector<std::string> binary = BinaryOf(save);
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+    const std::string text = TextOf(save);
     gNoModelUpgrade = false;
     EXPECT_TRUE(text.starts_with("NoUpdateToKQ6;\nTime := 100;\nint011;\nint023atm(pdir([atoms\\Queue.atm]),[Queue]);\nint012;\n")) << text;
     EXPECT_NE(text.find("SetAttributeName(1, [rate]);"), std::string::npos);
+
+    // No function int023atm is defined here: the text's line does not compile, and the binary file
+    // leaves it out.
+    const std::vector<std::string> compiled = CompiledStatements(text);
+    TakeErrors();
+    ASSERT_GE(binary.size(), 4u);
+    ASSERT_GE(compiled.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(binary.begin(), binary.begin() + 4),
+              std::vector<std::string>(compiled.begin(), compiled.begin() + 4));
+    const auto count = [](const std::vector<std::string>& statements, const std::string& start) {
+        return std::count_if(statements.begin(), statements.end(),
+                             [&](const std::string& statement) { return statement.starts_with(start); });
+    };
+    for (const char* start : {"CreateAtom(", "int001(", "Int001(", "int006(", "Int006(", "int014(", "Int014("})
+        EXPECT_EQ(count(binary, start), count(compiled, start)) << start;
+    EXPECT_EQ(count(binary, "CreateAtom("), 3);
+    EXPECT_EQ(binary.back(), compiled.back());
 }
 
 // The CRC-32 of the file at Path.

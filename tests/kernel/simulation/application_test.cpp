@@ -25,6 +25,7 @@
 #include "kernel/services/view_types.h"
 #include "kernel/settings/preferences.h"
 #include "kernel/simulation/core_startup.h"
+#include "kernel/simulation/run_controller.h"
 #include "kernel/simulation/simulator.h"
 #include "kernel/simulation/timer_event.h"
 #include "tests/test_folder.h"
@@ -152,6 +153,10 @@ TEST_F(ApplicationFrameTest, SpeedOneAdvancesOneFrameOfTimeUpToTheStopTime) {
         EXPECT_DOUBLE_EQ(gSimulator->Time, time);
         EXPECT_EQ(gSimulator->Running, time < 0.1) << "the frame reaching the stop time ends the run";
     }
+    // The run control shows the finished run at once, not at its next command.
+    const auto& run = dynamic_cast<const TRunController&>(Environment().Run());
+    EXPECT_FALSE(run.RunButtonDown());
+    EXPECT_EQ(run.StatusLine(), GetLangText(4118));
     Application.RunFrame();
     EXPECT_DOUBLE_EQ(gSimulator->Time, 0.1);
     EXPECT_TRUE(Errors.empty());

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,32 @@ TEST_F(StartedCoreTest, TheRunControlsResetResetsTheRandomStreams) {
     EXPECT_EQ(Run("Uniform(0,1,3)").Number, first) << "a repetitive stream starts again from its seed";
     EXPECT_EQ(Run("Uniform(0,1,3)").Number, second);
     EXPECT_EQ(stream.Seed, 1234);
+}
+
+// OnReset draws from a repetitive stream: every reset, through the run control or the built-in,
+// gives it the first numbers of the stream again, so that the same seed gives the same run.
+TEST_F(StartedCoreTest, OnResetDrawsFromStreamsThatWereResetFirst) {
+    Run("CreateModel");
+    ASSERT_NE(gSimulator->Handler.ModelAtom, nullptr);
+    Run("Set(GeneratorSeed(3), 1234)");
+    Run("Set(GeneratorRepetitive(3), 1)");
+    Run("Dim([drawn], vbValue)");
+    Run("Set(OnReset(Model), [drawn := Uniform(0, 1, 3)])");
+    ASSERT_EQ(TakeErrors(), std::vector<std::string>{});
+    // As the variable holds it.
+    const auto first = static_cast<double>(Run("Do(Set(GeneratorSeed(3), 1234), Uniform(0, 1, 3))").Number);
+    const struct {
+        const char* Path;
+        std::function<void()> Reset;
+    } paths[] = {{"run control", [] { Environment().Run().RunCommand(1); }},
+                 {"built-in", [this] { Run("Reset"); }}};
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.Path);
+        Run("Repeat(7, Uniform(0, 1, 3))");
+        path.Reset();
+        EXPECT_EQ(static_cast<double>(Run("drawn").Number), first);
+    }
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
 }
 
 TEST_F(StartedCoreTest, FinalizeFreesTheCoreWhichCanStartAgain) {
