@@ -16,6 +16,7 @@
 #include "kernel/base/number_text.h"
 #include "kernel/base/restore_on_exit.h"
 #include "kernel/base/same_bytes.h"
+#include "kernel/base/text_routines.h"
 #include "kernel/script/atom_access.h"
 #include "kernel/script/break_watch.h"
 #include "kernel/script/file_site.h"
@@ -44,6 +45,7 @@ constexpr int kFirstDistributionId = 372;
 constexpr int kLastDistributionId = 390;
 // "in statement:", after which a report of an inner call quotes the whole statement.
 constexpr int kTextInStatement = 3010;
+constexpr std::size_t kQuotedStatementLength = 250;
 
 std::string ExceptionMessage(const std::exception_ptr& error) {
     try {
@@ -607,6 +609,9 @@ void TInterpreter::ReportEvaluationException(const TScriptNode* node, const std:
         std::string statement;
         if (call != node) {
             NodeToText(node, 0, 0, false, 0, statement);
+            // A statement of a model file may hold a whole table: the report quotes its beginning.
+            if (Utf8CharacterCount(statement) > kQuotedStatementLength)
+                statement = CopyClamped(statement, 1, kQuotedStatementLength) + " ...";
             statement = " " + GetLangText(kTextInStatement) + " " + statement;
         }
         if (IsRuntimeException(error))

@@ -512,6 +512,14 @@ TEST_F(EvaluatorTest, AFaultIsNamedAfterTheInnermostBuiltinThatRaisedIt) {
         EXPECT_EQ(TakeErrors(), std::vector<std::string>{c.Report}) << c.Text;
         FreeExprNode(node);
     }
+    // A long statement is quoted by its beginning.
+    const std::string table(1000, 'x');
+    PScriptNode node = interpreter.CompileText("+([" + table + "],Trace(1))");
+    ASSERT_NE(node, nullptr);
+    std::string text;
+    interpreter.EvaluateGuarded(node, text);
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{fault + " in statement: +([" + table.substr(0, 247) + " ..."});
+    FreeExprNode(node);
 }
 
 TEST_F(EvaluatorTest, AbortsPassThroughGuardedEvaluation) {
