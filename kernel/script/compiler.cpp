@@ -26,6 +26,14 @@ namespace {
 constexpr int kTextNestedTooDeeply = 3780;
 constexpr int kTextUnknownName = 3009, kTextInStatement = 3010;
 
+// The statement as an error quotes it: a text that is no script (a drawing opened as a model) can be
+// one statement of megabytes, and each of its unknown words would quote it whole.
+std::string QuotedStatement(const std::string& statement) {
+    constexpr std::size_t kQuotedLength = 300;
+    if (statement.size() <= kQuotedLength) return statement;
+    return statement.substr(0, kQuotedLength) + "... (" + std::to_string(statement.size()) + " characters)";
+}
+
 // Sets a byte for the lifetime of the guard and puts the old value back, also on exceptions.
 class TByteOverride {
 public:
@@ -310,7 +318,7 @@ void TInterpreter::SplitParameters(std::string text, TUserExpression& work) {
     text.erase(0, std::min(text.size(), head.size() + 1));
     while (!text.empty()) {
         if (work.Params.size() == kMaxCallParams) {
-            ReportError(GetLangText(3011) + QuotedName(head) + GetLangText(3012) + " " + SourceText);
+            ReportError(GetLangText(3011) + QuotedName(head) + GetLangText(3012) + " " + QuotedStatement(SourceText));
             CompileError = true;
             return;
         }
@@ -333,12 +341,12 @@ int TInterpreter::ResolveName(std::string& text, std::string& head) {
 // unwrapped body of protected code, which stays hidden).
 void TInterpreter::ReportUnknownName(const std::string& text, const std::string& head) {
     const std::string& name = head.empty() && SourceText.find(text) != std::string::npos ? text : head;
-    ReportError(GetLangText(kTextUnknownName) + QuotedName(name) + GetLangText(kTextInStatement) + " " + SourceText);
+    ReportError(GetLangText(kTextUnknownName) + QuotedName(name) + GetLangText(kTextInStatement) + " " + QuotedStatement(SourceText));
 }
 
 // Reported once per statement; the statement does not compile.
 void TInterpreter::RefuseTooDeep() {
-    if (!CompileError) ReportError(GetLangText(kTextNestedTooDeeply) + " " + SourceText);
+    if (!CompileError) ReportError(GetLangText(kTextNestedTooDeeply) + " " + QuotedStatement(SourceText));
     CompileError = true;
 }
 
@@ -356,7 +364,7 @@ void TInterpreter::CheckArity(int id, int count) {
     if (syntax->MinParams < syntax->MaxParams)
         message +=
             " " + GetLangText(3016) + ", " + std::to_string(syntax->MaxParams) + " " + GetLangText(3017);
-    ReportError(message + " " + GetLangText(3020) + " " + SourceText);
+    ReportError(message + " " + GetLangText(3020) + " " + QuotedStatement(SourceText));
     CompileError = true;
 }
 

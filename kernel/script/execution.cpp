@@ -55,6 +55,7 @@ std::string ExceptionMessage(const std::exception_ptr& error) {
 
 // Stands in for the crash reporter: the message goes to the error tracer, followed by Site.
 void ReportCrash(const std::string& message, const std::string& site) {
+    CountRunError();
     AddTraceLine(message + site, true);
 }
 
@@ -66,10 +67,12 @@ void HandleEscapedException(const std::exception_ptr& error, const std::string& 
         std::rethrow_exception(error);
     } catch (const EDebugger&) {
     } catch (const std::exception& e) {
-        if (IsRuntimeException(error))
+        if (IsRuntimeException(error)) {
             ReportCrash(e.what(), site);
-        else
+        } else {
+            CountRunError();
             AddTraceLine(e.what() + site, true);
+        }
     } catch (...) {
     }
 }
@@ -576,6 +579,7 @@ void TInterpreter::ReportError(const std::string& text) {
     if (gSilentMode == 2 || text.empty()) return;
     std::string line = EventPrefix() + text;
     if (!RunningFunction.empty()) line += " (" + RunningFunction + ")";
+    CountRunError();
     AddTraceLine(line + FileSiteSuffix(), true);
 }
 
@@ -754,7 +758,7 @@ long double TInterpreter::ExecuteTextSection(TScriptTextWindow& window, const st
             resultText.clear();
             result = RunCommandStatement(statement, resultText, true, &trees);
         }
-        if (end == text.size()) return result;
+        if (end == text.size() || gScriptFilesEnding) return result;
         start = end;
     }
 }
