@@ -12,6 +12,6 @@ foreach(line "Importing 3 layers" "Walls on layer WALLS: 20.0 by 20.0 m" "Import
     message(FATAL_ERROR "missing from the output: ${line}")
   endif()
 endforeach()
-if(output MATCHES "Error: ")
+if(errors MATCHES "Error: ")
   message(FATAL_ERROR "the import reported errors")
 endif()

@@ -1,6 +1,7 @@
 # Runs PROGRAM on SCRIPT and fails unless it ends with 0 and writes the demo's statistics.
-execute_process(COMMAND ${PROGRAM} ${SCRIPT} RESULT_VARIABLE result OUTPUT_VARIABLE output)
+execute_process(COMMAND ${PROGRAM} ${SCRIPT} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 message("${output}")
+message("standard error:\n${errors}")
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "kq ended with ${result}")
 endif()
@@ -10,6 +11,6 @@ foreach(line "Production line after 480 minutes" "Arrivals: +[1-9]" "Machine 1 b
     message(FATAL_ERROR "missing from the output: ${line}")
   endif()
 endforeach()
-if(output MATCHES "Error: ")
+if(errors MATCHES "Error: ")
   message(FATAL_ERROR "the demo reported errors")
 endif()

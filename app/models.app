@@ -132,13 +132,15 @@ RegisterFunction([NewModelFile], [Various], 0, 0,
   [Do(EmptyModel, CreateModel, ShowModelInWindows, Set(ModelChanged, 0), ShowModelName)],
   [Puts a new, empty model in place of the open model.], [NewModelFile], 0, [Engine]);
 { A file whose statements reported errors (ExecModelFile leaves the model changed then) does not
-  become the model's name: Save asks for one. The watches stay as they were: they name expressions,
-  which the new model answers. }
+  become the model's name: Save asks for one. A file that does not exist is named and the open
+  model stays. The watches stay as they were: they name expressions, which the new model answers. }
 RegisterFunction([OpenModelFile], [Various], 1, 1,
-  [Do(EmptyModel, WaitCursor, ProgressBarForOpen(1, p(1)), ExecModelFile(p(1)),
-      If(ModelChanged = 0, gString(65535) := p(1), gString(65533) := p(1)),
-      ProgressBarForOpen(0), NormalCursor, ShowModelInWindows,
-      If(StringLength(gString(65533)) = 0, Set(ModelChanged, 0)), ShowModelName)],
+  [If(FileExists(p(1)) = 0,
+      DispatchError(Concat([Can not open file "], p(1), [": No such file or directory])),
+      Do(EmptyModel, WaitCursor, ProgressBarForOpen(1, p(1)), ExecModelFile(p(1)),
+         If(ModelChanged = 0, gString(65535) := p(1), gString(65533) := p(1)),
+         ProgressBarForOpen(0), NormalCursor, ShowModelInWindows,
+         If(StringLength(gString(65533)) = 0, Set(ModelChanged, 0)), ShowModelName))],
   [Opens the model file in place of the open model.], [OpenModelFile(file name)], 0, [Engine]);
 
 { The statements that rebuild the model, into the text file p(1): 1 when the whole file was

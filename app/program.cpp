@@ -17,6 +17,7 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,7 @@
 #include "kernel/documents/resource_lists.h"
 #include "kernel/script/break_watch.h"
 #include "kernel/services/headless_environment_services.h"
+#include "kernel/services/trace.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/simulation/application.h"
 #include "links/com/automation_server.h"
@@ -141,13 +143,26 @@ std::string Argument(int argc, char* argv[], int index) {
     return index < argc ? argv[index] : "";
 }
 
+bool XServerAnswers() {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool answers = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return answers;
+}
+
 } // namespace
 
 namespace kq {
 
+// A DISPLAY that names an X server that does not answer would have Qt abort the program: the program
+// runs without windows then, and says so.
 void UseOffscreenWithoutDisplay() {
-    const bool hasDisplay = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
-    if (!hasDisplay && std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (std::getenv("QT_QPA_PLATFORM") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr) return;
+    const char* display = std::getenv("DISPLAY");
+    if (display != nullptr && XServerAnswers()) return;
+    if (display != nullptr)
+        std::fprintf(stderr, "kq: the display \"%s\" cannot be opened; the program runs without windows.\n", display);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
 // Qt keeps its runtime files in the folder a login session names in XDG_RUNTIME_DIR. A run outside
@@ -224,9 +239,11 @@ int RunProgram(QApplication& host, int argc, char* argv[], const std::function<v
         arguments.FirstArgument.find(kq::kEmbeddingArgument) != std::string::npos);
     kq::SetTerminateHook([] { QCoreApplication::quit(); });
     const bool startedUp = application.Startup(arguments, kq::InitFunctionTable);
-    if (!startedUp || kq::TerminateRequested()) {
+    // Without a screen, a break (Ctrl+C) ends the script and with it the program.
+    const bool broken = !hasDisplay && kq::gScriptEndedByBreak;
+    if (!startedUp || kq::TerminateRequested() || broken) {
         if (automation) automation->EndServing();
-        return startedUp ? EXIT_SUCCESS : EXIT_FAILURE;
+        return startedUp ? RunExitStatus(!hasDisplay) : EXIT_FAILURE;
     }
     if (automation) automation->StartServing();
     if (started) started();
@@ -234,7 +251,14 @@ int RunProgram(QApplication& host, int argc, char* argv[], const std::function<v
     QApplication::exec();
     kq::KeepLoadedLibrariesUntilExit();
     kq::SetTerminateHook(nullptr);
-    return EXIT_SUCCESS;
+    return RunExitStatus(!hasDisplay);
+}
+
+// With windows the user has seen the errors and the breaks, and ended the program as he chose.
+int RunExitStatus(bool windowless) {
+    if (!windowless) return EXIT_SUCCESS;
+    if (kq::gScriptEndedByBreak) return kq::kBreakExitStatus;
+    return kq::RunErrorCount() > 0 ? EXIT_FAILURE : EXIT_SUCCESS;
 }
 
 } // namespace kq

@@ -154,7 +154,11 @@ long double LoadLibrary(int, TScriptNode* node, std::string& result) {
     const bool whole = access(path.c_str(), R_OK) != 0 || IsWholeElfFile(path);
     void* handle = whole ? dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
     if (handle == nullptr) {
-        gInterpreter->ReportError("Could not load library. GetLastError(): " + std::to_string(LoadErrorCode(path)));
+        // The code, then the file and the loader's own reason (its text names the file too).
+        const int code = LoadErrorCode(path);
+        const char* loaderText = whole ? dlerror() : nullptr;
+        const std::string reason = loaderText != nullptr ? loaderText : path + ": " + std::strerror(code);
+        gInterpreter->ReportError("Could not load library. GetLastError(): " + std::to_string(code) + " (" + reason + ")");
         return 0;
     }
     return StoreLibrary({handle, Lookup<KqUserFunction>(handle, KQ_USER_FUNCTION_NAME)});

@@ -141,6 +141,13 @@ std::string CopyClamped(std::string_view text, std::int64_t from, std::int64_t c
     return std::string(rest.substr(0, Utf8Offset(rest, static_cast<std::size_t>(count))));
 }
 
+std::string QuotedStatement(std::string_view statement) {
+    constexpr std::size_t kQuotedLength = 250;
+    const std::size_t length = Utf8CharacterCount(statement);
+    if (length <= kQuotedLength) return std::string(statement);
+    return CopyClamped(statement, 1, kQuotedLength) + "... (" + std::to_string(length) + " characters)";
+}
+
 std::string ColorToHex(std::int64_t color) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;

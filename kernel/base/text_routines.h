@@ -74,6 +74,10 @@ std::string FloatToStrDecimals(int decimals, long double value);
 // Count characters of the UTF-8 Text from character From; From below 1 counts as 1, Count below 0
 // as 0. A character is never cut.
 std::string CopyClamped(std::string_view text, std::int64_t from, std::int64_t count);
+// A statement as an error message quotes it: its first 250 characters and its length after a longer
+// one. A text that is no script (a drawing opened as a model) can be one statement of megabytes,
+// and each of its unknown words would quote it whole.
+std::string QuotedStatement(std::string_view statement);
 
 // A colour (red in the low byte) as six upper-case hexadecimal digits, red, green, blue.
 std::string ColorToHex(std::int64_t color);

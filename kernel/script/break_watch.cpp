@@ -5,6 +5,8 @@ namespace kq {
 std::unique_ptr<TBreakWatch> gBreakWatch;
 
 std::atomic<std::atomic<std::int32_t>*> gInterruptCounter{nullptr};
+bool gScriptFilesEnding = false;
+bool gScriptEndedByBreak = false;
 
 namespace {
 
@@ -28,6 +30,7 @@ void BreakKeyPressed() {
 void TInterruptWatch::Watch(std::atomic<std::int32_t>& counter) {
     fPreviousCounter = gInterruptCounter.exchange(&counter);
     if (fPreviousCounter != nullptr) return; // an outer run has installed the handler
+    gScriptFilesEnding = false; // a break outside any run (a timer's code) ends no later run
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
@@ -36,7 +39,10 @@ void TInterruptWatch::Watch(std::atomic<std::int32_t>& counter) {
 }
 
 void TInterruptWatch::Unwatch() {
-    if (fPreviousCounter == nullptr) sigaction(SIGINT, &fPrevious, nullptr);
+    if (fPreviousCounter == nullptr) {
+        sigaction(SIGINT, &fPrevious, nullptr);
+        gScriptFilesEnding = false; // the outermost run has ended
+    }
     gInterruptCounter.store(fPreviousCounter);
 }
 

@@ -41,6 +41,15 @@ void BreakKeyPressed();
 // The counter that SIGINT raises; nil outside a run.
 extern std::atomic<std::atomic<std::int32_t>*> gInterruptCounter;
 
+// A break that ends the script (Yes to "End the script?", or a break without a screen to ask on)
+// ends every script file being run, not only its statement: each stops after the statement that
+// runs, up to the outermost, which clears the flag again when it ends.
+extern bool gScriptFilesEnding;
+// Set for good once a break without a screen to ask on (Ctrl+C in a terminal) has ended a script: a
+// windowless program then ends with kBreakExitStatus (the status of a process that SIGINT ended).
+extern bool gScriptEndedByBreak;
+inline constexpr int kBreakExitStatus = 130;
+
 // Raises the counter of the running script; nothing while no script runs. Safe on any thread and in
 // a signal handler.
 inline void RaiseRunningScriptBreak() {

@@ -10,6 +10,7 @@
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/number_text.h"
 #include "kernel/base/restore_on_exit.h"
+#include "kernel/base/text_routines.h"
 #include "kernel/files/scramblers.h"
 #include "kernel/script/atom_access.h"
 #include "kernel/script/interpreter.h"
@@ -334,7 +335,7 @@ int TInterpreter::ResolveName(std::string& text, std::string& head) {
 }
 
 std::string TInterpreter::ShownSourceText() const {
-    return SourceSlotTexts != nullptr ? ShowTextSlots(SourceText, *SourceSlotTexts) : SourceText;
+    return QuotedStatement(SourceSlotTexts != nullptr ? ShowTextSlots(SourceText, *SourceSlotTexts) : SourceText);
 }
 
 // For a text without a name in front the text as the statement has it stands for the name (not the

@@ -11,6 +11,7 @@
 #include "kernel/script/interpreter.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
+#include "kernel/services/trace.h"
 #include "kernel/services/view_services.h"
 
 namespace kq {
@@ -223,11 +224,18 @@ void TInterpreter::DoPendingAbort() {
 
 // Without a screen no question can be shown: Ctrl+C then ends the running script, as it ends a
 // program in a terminal.
+// Yes ends the script as its question says: the script files being run stop with the statement, not
+// only the statement. Without a screen to ask on (Ctrl+C in a terminal) the break does the same and
+// is named on the error tracer.
 void TInterpreter::AskBreakAbort() {
     switch (Environment().AskWarning(GetLangText(3034) + "\r" + GetLangText(3035), TQuestionButtons::YesNo)) {
     case TAnswer::Yes:
+        gScriptFilesEnding = true;
         AbortExecution(1);
     case TAnswer::NotShown:
+        gScriptFilesEnding = true;
+        gScriptEndedByBreak = true;
+        AddTraceLine(GetLangText(3034), true);
         AbortExecution(0);
     case TAnswer::No:
     case TAnswer::Cancel:

@@ -45,7 +45,6 @@ constexpr int kFirstDistributionId = 372;
 constexpr int kLastDistributionId = 390;
 // "in statement:", after which a report of an inner call quotes the whole statement.
 constexpr int kTextInStatement = 3010;
-constexpr std::size_t kQuotedStatementLength = 250;
 
 std::string ExceptionMessage(const std::exception_ptr& error) {
     try {
@@ -59,6 +58,7 @@ std::string ExceptionMessage(const std::exception_ptr& error) {
 
 // Stands in for the crash reporter: the message goes to the error tracer, followed by Site.
 void ReportCrash(const std::string& message, const std::string& site) {
+    CountRunError();
     AddTraceLine(message + site, true);
 }
 
@@ -70,10 +70,12 @@ void HandleEscapedException(const std::exception_ptr& error, const std::string& 
         std::rethrow_exception(error);
     } catch (const EDebugger&) {
     } catch (const std::exception& e) {
-        if (IsRuntimeException(error))
+        if (IsRuntimeException(error)) {
             ReportCrash(e.what(), site);
-        else
+        } else {
+            CountRunError();
             AddTraceLine(e.what() + site, true);
+        }
     } catch (...) {
     }
 }
@@ -581,6 +583,7 @@ void TInterpreter::ReportError(const std::string& text) {
     std::string line = EventPrefix() + text;
     if (!RunningFunction.empty()) line += " (" + RunningFunction + ")";
     if (!ReportContext.empty()) line += " (" + ReportContext + ")";
+    CountRunError();
     AddTraceLine(line + FileSiteSuffix(), true);
 }
 
@@ -609,10 +612,7 @@ void TInterpreter::ReportEvaluationException(const TScriptNode* node, const std:
         std::string statement;
         if (call != node) {
             NodeToText(node, 0, 0, false, 0, statement);
-            // A statement of a model file may hold a whole table: the report quotes its beginning.
-            if (Utf8CharacterCount(statement) > kQuotedStatementLength)
-                statement = CopyClamped(statement, 1, kQuotedStatementLength) + " ...";
-            statement = " " + GetLangText(kTextInStatement) + " " + statement;
+            statement = " " + GetLangText(kTextInStatement) + " " + QuotedStatement(statement);
         }
         if (IsRuntimeException(error))
             ReportCrash(BuiltinFaultText(call->FunctionId, ExceptionMessage(error)) + statement, FileSiteSuffix());
@@ -778,7 +778,7 @@ long double TInterpreter::ExecuteTextSection(TScriptTextWindow& window, const st
             resultText.clear();
             result = RunCommandStatement(statement, resultText, true, &trees);
         }
-        if (end == text.size()) return result;
+        if (end == text.size() || gScriptFilesEnding) return result;
         start = end;
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include "kernel/base/restore_on_exit.h"
 #include "kernel/files/compression.h"
+#include "kernel/script/break_watch.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/script/kept_trees.h"
 #include "kernel/script/script_text_window.h"
@@ -508,7 +510,11 @@ long double TKQScriptReader::ExecuteSections(const std::string& sectionName, std
     long double result = 0;
     TKeptStatementTrees kept(mInterpreter);
     ReadSectionsKeeping(
-        sectionName, [&](TScriptNode* tree) { result = mInterpreter.EvaluateGuarded(tree, resultText); }, &kept);
+        sectionName,
+        [&](TScriptNode* tree) {
+            if (!gScriptFilesEnding) result = mInterpreter.EvaluateGuarded(tree, resultText);
+        },
+        &kept);
     return result;
 }
 
@@ -519,18 +525,33 @@ long double TKQScriptReader::ExecuteFile(const std::string& fileName, const std:
         TKQScriptReader& Reader;
         ~TResetOnExit() { Reader.Reset(); }
     } reset{*this};
+    // A break ends the file's statements (gScriptFilesEnding), also those of a binary file.
+    TInterruptWatch interrupt(mInterpreter.BreakCounter);
     bool binary = false;
+    errno = 0;
     try {
         binary = Open(fileName);
     } catch (const EDebugger&) {
         throw;
-    } catch (...) {
+    } catch (const std::exception& error) {
+        // A file that cannot be run is named with the reason: a script that went on without it would
+        // only fail later on the names the file should have made.
+        const int reason = errno;
+        const bool opened = std::string_view(error.what()) != kCanNotOpenFile;
+        mInterpreter.ReportError(std::string(error.what()) + " \"" + fileName + "\"" +
+                                 (!opened && reason != 0 ? ": " + SystemErrorText(reason) : ""));
+        return 0;
+    }
+    const bool compressed = !binary && StartsCompressed();
+    if (!binary && !compressed && StartsAsDrawing()) {
+        // Run as script, each of its words would be an error.
+        mInterpreter.ReportError("Not a script or model file \"" + fileName + "\": it begins as a DXF drawing does");
         return 0;
     }
     mSite = TFileSite{fileName, nullptr, {}, 0};
     const TRestoreOnExit<const TFileSite*> site(mInterpreter.FileSite, &mSite);
     if (binary) return ExecuteSections(sectionName, resultText);
-    if (StartsCompressed()) return ExecuteCompressedText(sectionName);
+    if (compressed) return ExecuteCompressedText(sectionName);
     if (FileSize() > static_cast<std::int64_t>(kMaxScriptTextSize)) FailFormat();
     if (FileSize() == 0) return 0;
     if (gProgressBarForOpen) Environment().SetStatusProgressMax(ClampToInt(FileSize()));
@@ -568,6 +589,26 @@ bool TKQScriptReader::StartsCompressed() {
     ReadRaw(start.data(), size);
     Seek(0);
     return HasCompressedTextMarker(std::string_view(start.data(), size));
+}
+
+// A DXF drawing begins with the group code 0 and "SECTION", or with a comment (group code 999).
+bool TKQScriptReader::StartsAsDrawing() {
+    std::array<char, 64> start{};
+    const std::size_t size = std::min(static_cast<std::size_t>(FileSize()), start.size());
+    Seek(0);
+    ReadRaw(start.data(), size);
+    Seek(0);
+    std::string_view text(start.data(), size);
+    auto nextLine = [&text] {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        const std::size_t first = line.find_first_not_of(" \t");
+        const std::size_t last = line.find_last_not_of(" \t\r");
+        return first == std::string_view::npos ? std::string_view() : line.substr(first, last - first + 1);
+    };
+    const std::string_view code = nextLine();
+    return code == "999" || (code == "0" && nextLine() == "SECTION");
 }
 
 // Up to Room bytes of the text on; 0 at the size the file had when it was opened.

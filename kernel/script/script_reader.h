@@ -57,7 +57,8 @@ public:
     long double ExecuteSections(const std::string& sectionName, std::string& resultText);
     // Loads and runs the file FileName: a binary file section by section, text through the
     // interpreter. A file that cannot be opened, or a binary file damaged in its header or trailer,
-    // runs nothing and reports nothing; later failures pass on. The reader is reset at the end.
+    // runs nothing and is reported, naming the file and the reason; later failures pass on. The
+    // reader is reset at the end.
     long double ExecuteFile(const std::string& fileName, const std::string& sectionName,
                             std::string& resultText);
 
@@ -74,6 +75,8 @@ public:
 private:
     // Whether the open text file holds the compressed text form; the file is left at its start.
     bool StartsCompressed();
+    // Whether the open text file begins as a DXF drawing does; the file is left at its start.
+    bool StartsAsDrawing();
     // Runs the open file of the compressed text form.
     long double ExecuteCompressedText(const std::string& sectionName);
     std::size_t ReadTextPiece(char* into, std::size_t room);

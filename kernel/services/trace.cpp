@@ -6,9 +6,11 @@ namespace kq {
 
 namespace {
 
+// Without windows: the trace on standard output among the results, the errors on standard error.
 void PrintTraceLine(const std::string& text, bool isError) {
-    std::fprintf(stdout, "%s%s\n", isError ? "Error: " : "", text.c_str());
-    std::fflush(stdout);
+    std::FILE* out = isError ? stderr : stdout;
+    std::fprintf(out, "%s%s\n", isError ? "Error: " : "", text.c_str());
+    std::fflush(out);
 }
 
 TraceSink& CurrentSink() {
@@ -17,6 +19,7 @@ TraceSink& CurrentSink() {
 }
 
 std::uint64_t gErrorLines = 0;
+std::uint64_t gRunErrors = 0;
 
 } // namespace
 
@@ -27,6 +30,14 @@ void AddTraceLine(const std::string& text, bool isError) {
 
 std::uint64_t ErrorLineCount() {
     return gErrorLines;
+}
+
+void CountRunError() {
+    ++gRunErrors;
+}
+
+std::uint64_t RunErrorCount() {
+    return gRunErrors;
 }
 
 TraceSink SetTraceSink(TraceSink sink) {

@@ -141,6 +141,7 @@ void THistory::WriteRecord(std::int32_t atomNo, std::int32_t otherNo, std::int32
     Current = {atomNo, otherNo, recordType, time, value, code, content};
     if (WriteRec(RecordFile_.get(), Current)) return;
     Recording_ = false;
+    CountRunError();
     AddTraceLine("Could not write to the history file '" + HistoryPath_ + "': " + SystemErrorText(errno) +
                      ". The recording has stopped.",
                  true);

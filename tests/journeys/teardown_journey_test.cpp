@@ -41,11 +41,12 @@ struct TScenario {
 struct THeader {
     std::optional<std::string> Display;
     std::vector<std::string> Expected;
+    int Status = 0; // "{ Status: 1 }" for a script that reports errors on purpose
 };
 
 // The "{ Key: value }" lines of the comments that open the file.
 THeader ReadHeader(const fs::path& file) {
-    static const std::regex item(R"(^\{\s*(Display|Expect):\s*(.*?)\s*\}\s*$)");
+    static const std::regex item(R"(^\{\s*(Display|Expect|Status):\s*(.*?)\s*\}\s*$)");
     THeader header;
     std::ifstream in(file);
     int depth = 0;
@@ -55,6 +56,8 @@ THeader ReadHeader(const fs::path& file) {
         if (depth == 0 && std::regex_match(line, match, item)) {
             if (match[1] == "Display")
                 header.Display = match[2];
+            else if (match[1] == "Status")
+                header.Status = std::stoi(match[2]);
             else
                 header.Expected.push_back(match[2]);
             continue;
@@ -176,14 +179,14 @@ protected:
     fs::path Folder;
 };
 
-TEST_P(TeardownJourney, EndsWithStatusZeroAndNoSanitizerReport) {
+TEST_P(TeardownJourney, EndsWithItsStatusAndNoSanitizerReport) {
     const TScenario& scenario = GetParam();
     const THeader header = ReadHeader(scenario.File);
     ASSERT_TRUE(header.Display) << scenario.File << " names no \"{ Display: with|without|both }\" in its first lines";
     if (scenario.Display && std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display to run on";
     const TRun run = RunKq(scenario.File, Folder / "work", RunEnvironment(scenario.Display, Folder / "config"));
     ASSERT_TRUE(run.Status) << "kq did not end within " << kRunLimit.count() << " s\n" << run.Output;
-    EXPECT_EQ(*run.Status, 0) << run.Output;
+    EXPECT_EQ(*run.Status, header.Status) << run.Output;
     // The sanitizers' own report lines: the work folder, which scripts print, is named after this test.
     static const std::regex report("==[0-9]+==ERROR: [A-Za-z]+Sanitizer|runtime error:");
     EXPECT_FALSE(std::regex_search(run.Output, report)) << run.Output;

@@ -136,7 +136,9 @@ TEST_F(UserLibrariesTest, MissingLibrariesAndEntryPointsAreReported) {
     EXPECT_EQ(Load("no_such_library.so"), 0);
     const std::vector<std::string> errors = TakeErrors();
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "Could not load library. GetLastError(): 2"); // ENOENT
+    // ENOENT, then the loader's own text, which names the file and the reason.
+    EXPECT_EQ(errors[0], "Could not load library. GetLastError(): 2 (no_such_library.so: cannot open shared object "
+                         "file: No such file or directory)");
 
     const int empty = Load(kEmptyLibrary);
     ASSERT_GT(empty, 0);
@@ -172,7 +174,8 @@ TEST_F(UserLibrariesTest, CutOrForgedLibrariesAreRefusedBeforeTheSystemLoaderSee
         EXPECT_EQ(Load(path), 0) << file.Name;
         const std::vector<std::string> errors = TakeErrors();
         ASSERT_EQ(errors.size(), 1U) << file.Name;
-        EXPECT_EQ(errors[0], "Could not load library. GetLastError(): 8") << file.Name; // ENOEXEC
+        EXPECT_EQ(errors[0], "Could not load library. GetLastError(): 8 (" + path + ": Exec format error)")
+            << file.Name; // ENOEXEC
     }
     std::filesystem::remove_all(folder);
 }

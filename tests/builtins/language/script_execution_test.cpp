@@ -107,10 +107,15 @@ TEST_F(ScriptExecutionTest, FileNamesGoThroughThePathHelperAndAreNeverRun) {
     std::replace(windowsName.begin(), windowsName.end(), '/', '\\');
     windowsName.replace(windowsName.size() - 9, 5, "LOWER");
     EXPECT_EQ(Run("ExecFile([" + windowsName + "])").Number, 4);
-    // A missing file runs nothing, and a name is not taken for script.
+    // A missing file runs nothing and is named, and a name is not taken for script.
     EXPECT_EQ(Run("ExecFile([" + file + ".missing])").Number, 0);
     EXPECT_EQ(Run("ExecFile([DispatchError([ran])])").Number, 0);
-    EXPECT_TRUE(TakeErrors().empty());
+    const std::vector<std::string> errors = TakeErrors();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find("Can not open file \"" + file + ".missing\": No such file or directory"),
+              std::string::npos)
+        << errors[0];
+    EXPECT_NE(errors[1].find("DispatchError([ran])\": No such file or directory"), std::string::npos) << errors[1];
 }
 
 TEST_F(ScriptExecutionTest, ExecModelFileForgetsTheOldVersionAnswerAndNoUpdateSetsIt) {
@@ -126,6 +131,23 @@ TEST_F(ScriptExecutionTest, ExecModelFileForgetsTheOldVersionAnswerAndNoUpdateSe
     EXPECT_FALSE(gNoModelUpgrade);
     EXPECT_EQ(Run("NoUpdateToKQ6").Number, 0);
     EXPECT_EQ(gModelUpgradeChoice, 1);
+}
+
+// A binary model cut short by ten bytes runs nothing and is reported naming the file, so the model
+// counts as changed and the damaged file does not become the name of the next save.
+TEST_F(ScriptExecutionTest, ABinaryModelCutShortIsReportedNamingTheFile) {
+    const std::string file = WriteFile("cut.mod", "");
+    Run("StartFileSave([" + file + "])");
+    Run("FileTextWrite([Sqr(2);Sqr(3)])");
+    Run("FileClose");
+    ASSERT_TRUE(TakeErrors().empty());
+    std::filesystem::resize_file(file, std::filesystem::file_size(file) - 10);
+    Run("Set(ModelChanged, 0)");
+    EXPECT_EQ(Run("ExecModelFile([" + file + "])").Number, 0);
+    const std::vector<std::string> errors = TakeErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Invalid file format \"" + file + "\""), std::string::npos) << errors[0];
+    EXPECT_EQ(Run("ModelChanged").Number, 1);
 }
 
 TEST_F(ScriptExecutionTest, ExecScriptRunsTheStatementsOfOneSection) {

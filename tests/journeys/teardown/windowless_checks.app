@@ -1,4 +1,5 @@
 { Display: without }
+{ Status: 1 }
 { Expect: kept: keep me }
 { Expect: convert: The conversion was cancelled. }
 { Expect: 3+4 reads 7 }

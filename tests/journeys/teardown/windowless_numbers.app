@@ -1,4 +1,5 @@
 { Display: without }
+{ Status: 1 }
 { Expect: Round(2.675, 2) reads 2.67 }
 { Expect: 0.1 + 0.2 = 0.3 reads 0 }
 { Expect: Power(10, 400) stored: 0 }

@@ -185,11 +185,13 @@ TEST_F(CompilerTest, AtMost255ParametersAreTaken) {
     FreeExprNode(node);
     EXPECT_TRUE(TakeErrors().empty());
 
+    // A statement quoted in an error is cut to 250 characters, with its length after it.
     const std::string statement = "Concat(" + params + ",1)";
     EXPECT_EQ(interpreter.CompileText(statement), nullptr);
     EXPECT_EQ(TakeErrors(),
               std::vector<std::string>{"Too many parameters for \"Concat\" (at most 255) in statement: " +
-                                       statement});
+                                       statement.substr(0, 250) + "... (" + std::to_string(statement.size()) +
+                                       " characters)"});
 }
 
 long double TestRoutine(int, TScriptNode*, std::string&) {

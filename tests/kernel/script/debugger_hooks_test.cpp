@@ -414,7 +414,8 @@ long double TestRepeat(int, TScriptNode* node, std::string& text) {
     return count;
 }
 
-TEST_F(DebuggerHooksTest, CtrlCEndsARunningLoopAndOnlyThat) {
+// Without a screen the break is named on the error tracer (it also ends the script files being run).
+TEST_F(DebuggerHooksTest, CtrlCEndsARunningLoopAndNamesTheBreak) {
     struct sigaction before {};
     sigaction(SIGINT, nullptr, &before);
     Install(3, TestRepeat);
@@ -428,7 +429,7 @@ TEST_F(DebuggerHooksTest, CtrlCEndsARunningLoopAndOnlyThat) {
     EXPECT_EQ(gLoop.Rounds, 6); // the round that raised the signal ends, the next one does not start
     EXPECT_EQ(gLoop.AbortCode, 0);
     EXPECT_EQ(interpreter.BreakCounter.load(), 0);
-    EXPECT_TRUE(TakeErrors().empty());
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{"The running script was interrupted."});
 
     // Nothing else is touched: the next statement runs whole, and SIGINT has its old handler back.
     gLoop = {};

@@ -514,11 +514,13 @@ TEST_F(EvaluatorTest, AFaultIsNamedAfterTheInnermostBuiltinThatRaisedIt) {
     }
     // A long statement is quoted by its beginning.
     const std::string table(1000, 'x');
-    PScriptNode node = interpreter.CompileText("+([" + table + "],Trace(1))");
+    const std::string statement = "+([" + table + "],Trace(1))";
+    PScriptNode node = interpreter.CompileText(statement);
     ASSERT_NE(node, nullptr);
     std::string text;
     interpreter.EvaluateGuarded(node, text);
-    EXPECT_EQ(TakeErrors(), std::vector<std::string>{fault + " in statement: +([" + table.substr(0, 247) + " ..."});
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{fault + " in statement: " + statement.substr(0, 250) + "... (" +
+                                                      std::to_string(statement.size()) + " characters)"});
     FreeExprNode(node);
 }
 

@@ -561,19 +561,41 @@ TEST_F(ExecutionTest, ModelFileClearsTheUpgradeAnswer) {
     EXPECT_EQ(a->Number, 1);
 }
 
+// An empty file runs nothing in silence; a file that cannot be opened runs nothing and is named with
+// the system's reason.
 TEST_F(ExecutionTest, ExecuteFileRunsNothingForMissingOrEmptyFiles) {
     EXPECT_EQ(interpreter.ExecuteFile(WriteFile("empty.mod", ""), ""), 0);
-    EXPECT_EQ(interpreter.ExecuteFile("/no/such/folder/x.mod", ""), 0);
     EXPECT_TRUE(TakeErrors().empty());
+    EXPECT_EQ(interpreter.ExecuteFile("/no/such/folder/x.mod", ""), 0);
+    EXPECT_EQ(TakeErrors(),
+              std::vector<std::string>{"Can not open file \"/no/such/folder/x.mod\": No such file or directory"});
     EXPECT_FALSE(gModelLoading);
 }
 
-TEST_F(ExecutionTest, DamagedBinaryScriptFileRunsNothingWithoutAReport) {
+// A drawing opened as a model is refused at once with one message naming it; a long text that is no
+// script is quoted in its errors only in part, so that their length does not grow with its square.
+TEST_F(ExecutionTest, AFileThatIsNoScriptIsRefusedOrQuotedInPart) {
+    const std::string drawing = WriteFile("plan.dxf", "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  0\r\nENDSEC\r\n");
+    EXPECT_EQ(interpreter.ExecuteFile(drawing, ""), 0);
+    EXPECT_EQ(TakeErrors(),
+              std::vector<std::string>{"Not a script or model file \"" + drawing + "\": it begins as a DXF drawing does"});
+
+    std::string words;
+    for (int i = 0; i < 2000; ++i) words += "word" + std::to_string(i) + " + ";
+    EXPECT_EQ(interpreter.ExecuteFile(WriteFile("words.txt", words + "1"), ""), 0);
+    const std::vector<std::string> errors = TakeErrors();
+    ASSERT_FALSE(errors.empty());
+    for (const std::string& error : errors) EXPECT_LT(error.size(), 500u) << error.substr(0, 200);
+}
+
+// A binary file damaged in its header or trailer (here: cut short by ten bytes) runs nothing and is
+// reported, naming it.
+TEST_F(ExecutionTest, DamagedBinaryScriptFileRunsNothingAndIsReported) {
     std::string binary("\x00KQ\xEC\x08\x08\x08\x08\x1A\x48\x45\x00", 12);
     binary += std::string(40, '\x01');
     const std::string path = WriteFile("binary.mod", binary);
     EXPECT_EQ(interpreter.ExecuteFile(path, ""), 0);
-    EXPECT_TRUE(TakeErrors().empty());
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{"Invalid file format \"" + path + "\""});
     EXPECT_FALSE(gModelLoading);
 }
 

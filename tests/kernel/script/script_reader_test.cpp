@@ -134,7 +134,7 @@ TEST_F(ScriptReaderTest, FileWithoutStatementsIsRefused) {
     TKQScriptReader reader(interpreter);
     EXPECT_EQ(reader.ExecuteFile(path, "", result), 0);
     EXPECT_EQ(result, "");
-    EXPECT_TRUE(TakeErrors().empty());
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{std::string(kInvalidFileFormat) + " \"" + path + "\""});
 }
 
 TEST_F(ScriptReaderTest, OversizedFilesAreRefused) {

@@ -66,12 +66,14 @@ TEST(ServiceRegistry, EnvironmentTraceLinesReachTheTraceSink) {
     EXPECT_EQ(capture.Lines[2], std::make_pair(std::string("Mail: connecting"), false));
 }
 
-TEST(ServiceRegistry, TraceLinesGoToStandardOutputByDefault) {
+TEST(ServiceRegistry, TraceLinesGoToStandardOutputAndErrorLinesToStandardErrorByDefault) {
     ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     HeadlessEnvironmentServices env;
     env.Trace().AddTraceLine("to stdout", false);
     env.Trace().AddTraceLine("bad", true);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "to stdout\nError: bad\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error: bad\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "to stdout\n");
 }
 
 TEST(ServiceRegistry, WithoutADeviceSoundsGoToTheSilentLibrary) {

@@ -106,7 +106,8 @@ class Scenario:
                 run.process.kill()
                 run.process.wait()
 
-    def finish(self, run):
+    def finish(self, run, status=0):
+        """Status: what kq ends with; 1 for a script that reports errors on purpose."""
         try:
             run.process.wait(timeout=KQ_TIMEOUT)
         except subprocess.TimeoutExpired:
@@ -117,12 +118,12 @@ class Scenario:
         run.reader.join()
         output = run.text()
         print(output)
-        if run.process.returncode != 0:
+        if run.process.returncode != status:
             fail("kq ended with %d" % run.process.returncode)
         return output
 
-    def run(self, script):
-        return self.finish(self.start(script))
+    def run(self, script, status=0):
+        return self.finish(self.start(script), status)
 
 
 def fail(message):
@@ -500,7 +501,7 @@ def script_sockets_on(s, port1, port2):
         + "Dim([v], vbValue, CreateSocket(0));\n"
         + traced("server", number("SocketSend(v, [x])"))
         + traced("invalid", number("SocketRecv(99)"))
-        + "Exit;\n")
+        + "Exit;\n", status=1)  # the errors it reports on purpose
     if "bind1 -1" in output or "bind2 -1" in output:
         return False  # another program took a port first
     expect_lines(output, ["connect 0", "send 0", "recv HTTP/1.0 200 OK", "alive 0", "again 0",

@@ -1,6 +1,6 @@
 # Runs PROGRAM on SCRIPT without a display, the sound library asked for all its notices: they reach
-# the program's error trace (standard output here) and none of the sound libraries' texts reach
-# standard error.
+# the program's error trace (standard error here, each line after "Error: ") and none of the sound
+# libraries' own texts reach standard error.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=ALSOFT_LOGFILE
                         QT_QPA_PLATFORM=offscreen ALSOFT_LOGLEVEL=3 ${PROGRAM} ${SCRIPT}
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
@@ -9,11 +9,13 @@ message("standard error:\n${errors}")
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "kq ended with ${result}")
 endif()
-foreach(line "Sound number: 1" "Error: Sound: AL lib: \\(II\\) alc_initconfig: ")
-  if(NOT output MATCHES "${line}")
-    message(FATAL_ERROR "missing from the trace: ${line}")
-  endif()
-endforeach()
-if(errors MATCHES "AL lib|ALSA lib|Sound")
+if(NOT output MATCHES "Sound number: 1")
+  message(FATAL_ERROR "missing from the trace: Sound number: 1")
+endif()
+if(NOT errors MATCHES "Error: Sound: AL lib: \\(II\\) alc_initconfig: ")
+  message(FATAL_ERROR "missing from the error trace: Error: Sound: AL lib: (II) alc_initconfig: ")
+endif()
+string(REGEX REPLACE "Error: [^\n]*" "" untraced "${errors}")
+if(untraced MATCHES "AL lib|ALSA lib|Sound")
   message(FATAL_ERROR "the sound libraries wrote to standard error")
 endif()
