@@ -4,6 +4,8 @@
 
 #include <GL/glu.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "views/gl/anim_globals.h"
@@ -188,8 +190,12 @@ void glScreen2D::ApplyTransformations(const TTransformations& list, std::int32_t
 
 void glScreen2D::MakeCurrent() {
     TGLContext* context = Context_ ? Context_ : Offscreen_;
-    if (context && !MakeContextCurrent(context))
-        throw EOGLScreen2D("oglMakeCurrent failed. GetLastError() = 0x0");
+    if (context && !MakeContextCurrent(context)) {
+        // The OpenGL platform's own error number (EGL's; Qt keeps none and gives 0).
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%x", gGLPlatform ? gGLPlatform->LastError() : 0);
+        throw EOGLScreen2D(std::string("oglMakeCurrent failed. GetLastError() = ") + code);
+    }
     SetActiveScreen(this);
     IsCurrent = true;
 }
