@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "gl_fixture.h"
 #include "kernel/services/anim_util.h"
@@ -226,6 +227,32 @@ TEST_F(GLScreen3D, ABackgroundColourSetDuringAnotherScreensFrameIsThatScreensOwn
     EXPECT_EQ(cornerOf(*Screen), (std::array<int, 3>{255, 255, 255}));
     EXPECT_EQ(cornerOf(*other), (std::array<int, 3>{255, 0, 0}));
     other->Release();
+}
+
+// DetachMaterial takes its materials from a pool that all 3D screens share: made four at a time, a
+// material free again once the screen lets it go, freed with the last screen.
+TEST_F(GLScreen3D, DetachedMaterialsComeFromAPoolFreedWithTheLastScreen) {
+    Start();
+    EXPECT_EQ(glScreen3D::DetachedMaterialCount(), 4u);
+    Screen->BeginScene();
+    for (int i = 0; i < 10; ++i) Screen->DetachMaterial(); // each lets the one before go
+    EXPECT_EQ(glScreen3D::DetachedMaterialCount(), 4u);
+    std::vector<IMaterial*> held; // as a mesh holds the material it was drawn with
+    for (int i = 0; i < 5; ++i) {
+        Screen->DetachMaterial();
+        held.push_back(Screen->CurrentMaterial());
+        held.back()->AddRef();
+    }
+    EXPECT_EQ(glScreen3D::DetachedMaterialCount(), 8u);
+    Screen->EndScene();
+    auto* other = new glScreen3D;
+    Screen->Release();
+    EXPECT_EQ(glScreen3D::DetachedMaterialCount(), 8u) << "another screen keeps the pool";
+    other->Release();
+    EXPECT_EQ(glScreen3D::DetachedMaterialCount(), 0u);
+    EXPECT_FLOAT_EQ(held.front()->Diffuse().X, 0.8f) << "a held material outlives the pool";
+    for (IMaterial* material : held) material->Release();
+    Screen = new glScreen3D;
 }
 
 // A box seen from the front left under a light from the front: the front face is lit, the left

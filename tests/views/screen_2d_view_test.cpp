@@ -1,6 +1,7 @@
 // The arithmetic of the 2D screen: view rectangle, zoom, steps of round shapes, arrows and grids.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "views/2d/screen_2d_view.h"
@@ -8,6 +9,16 @@
 using namespace kq;
 
 namespace {
+
+// The points that a rim routine fills in, in a vector of their own.
+template <class Fill> std::vector<Vertex2f> Filled(Fill fill) {
+    std::vector<Vertex2f> points{{99, 99}}; // what a shared buffer held before: emptied first
+    fill(points);
+    return points;
+}
+std::vector<Vertex2f> Arc(const TView2D& view, double radius, double start, double sweep) {
+    return Filled([&](std::vector<Vertex2f>& p) { ArcPoints(view, 0, 0, radius, start, sweep, p); });
+}
 
 TView2D MakeView(std::uint16_t width, std::uint16_t height, float scale, float quality = 1) {
     TView2D view;
@@ -96,7 +107,21 @@ TEST(View2D, DegreeStepFollowsTheRadiusOnScreen) {
         EXPECT_EQ(view.DegreeStep(c.RadiusPixels / 2), c.Step) << c.Quality << " " << c.RadiusPixels;
     }
     TView2D view = MakeView(100, 100, 1, 1);
-    EXPECT_EQ(EllipsePoints(view, 0, 0, 100, 100).size(), 72u);
+    EXPECT_EQ(Filled([&](std::vector<Vertex2f>& p) { EllipsePoints(view, 0, 0, 100, 100, p); }).size(), 72u);
+}
+
+// The screen draws every round shape through one buffer: the finest steps at any radius and quality
+// keep every rim (a pie's with its centre at both ends) within it.
+TEST(View2D, EveryRimFitsTheSharedBuffer) {
+    std::size_t most = 0;
+    for (const float quality : {0.0f, 1.0f})
+        for (const double radius : {0.001, 1.0, 50.0, 1e4, 1e9}) {
+            const TView2D view = MakeView(100, 100, 1, quality);
+            most = std::max({most, Arc(view, radius, 0, 360).size() + 2,
+                             Filled([&](std::vector<Vertex2f>& p) { EllipsePoints(view, 0, 0, radius, radius, p); }).size(),
+                             Filled([&](std::vector<Vertex2f>& p) { RoundedRectanglePoints(view, 0, 0, 4 * radius, 4 * radius, radius, p); }).size()});
+        }
+    EXPECT_EQ(most, kRimCapacity) << "the rounded rectangle at one degree a step";
 }
 
 TEST(View2D, RadianStepIsLimited) {
@@ -108,43 +133,43 @@ TEST(View2D, RadianStepIsLimited) {
 
 TEST(View2D, ArcSweeps) {
     TView2D view = MakeView(100, 100, 1, 1);
-    const auto negative = ArcPoints(view, 0, 0, 10, 0, -90);
-    const auto positive = ArcPoints(view, 0, 0, 10, 0, 270);
+    const auto negative = Arc(view, 10, 0, -90);
+    const auto positive = Arc(view, 10, 0, 270);
     ASSERT_EQ(negative.size(), positive.size());
     for (std::size_t i = 0; i < negative.size(); ++i) {
         EXPECT_FLOAT_EQ(negative[i].X, positive[i].X);
         EXPECT_FLOAT_EQ(negative[i].Y, positive[i].Y);
     }
-    EXPECT_EQ(ArcPoints(view, 0, 0, 10, 0, 360 * 1000).size(), ArcPoints(view, 0, 0, 10, 0, 360).size());
-    EXPECT_TRUE(ArcPoints(view, 0, 0, 0, 0, 90).empty());
-    EXPECT_TRUE(ArcPoints(view, 0, 0, 10, 0, 0).empty());
-    const auto quarter = ArcPoints(view, 0, 0, 10, 0, 90); // from straight up, clockwise
+    EXPECT_EQ(Arc(view, 10, 0, 360 * 1000).size(), Arc(view, 10, 0, 360).size());
+    EXPECT_TRUE(Arc(view, 0, 0, 90).empty());
+    EXPECT_TRUE(Arc(view, 10, 0, 0).empty());
+    const auto quarter = Arc(view, 10, 0, 90); // from straight up, clockwise
     EXPECT_NEAR(quarter.front().Y, -10, 1e-4);
     EXPECT_NEAR(quarter.back().X, 10, 1e-4);
 }
 
 TEST(View2D, QuarterArcRunsFromTheSecondPointToTheFirst) {
     TView2D view = MakeView(100, 100, 1, 1);
-    const auto points = QuarterArcPoints(view, 0, 0, 10, 10);
+    const auto points = Filled([&](std::vector<Vertex2f>& p) { QuarterArcPoints(view, 0, 0, 10, 10, p); });
     ASSERT_GE(points.size(), 3u);
     EXPECT_NEAR(points.front().X, 10, 1e-4);
     EXPECT_NEAR(points.front().Y, 10, 1e-4);
     EXPECT_NEAR(points.back().X, 0, 1e-4);
     EXPECT_NEAR(points.back().Y, 0, 1e-4);
-    EXPECT_TRUE(QuarterArcPoints(view, 3, 3, 3, 3).empty());
+    EXPECT_TRUE(Filled([&](std::vector<Vertex2f>& p) { QuarterArcPoints(view, 3, 3, 3, 3, p); }).empty());
 }
 
 TEST(View2D, RoundedCornersAreLimitedToHalfTheShorterSide) {
     EXPECT_EQ(LimitCornerRadius(10, 4, 5), 2);
     TView2D view = MakeView(100, 100, 1, 1);
-    const auto points = RoundedRectanglePoints(view, 0, 0, 10, 4, 5);
+    const auto points = Filled([&](std::vector<Vertex2f>& p) { RoundedRectanglePoints(view, 0, 0, 10, 4, 5, p); });
     for (const Vertex2f& p : points) {
         EXPECT_GE(p.X, -1e-4);
         EXPECT_LE(p.X, 10 + 1e-4);
         EXPECT_GE(p.Y, -1e-4);
         EXPECT_LE(p.Y, 4 + 1e-4);
     }
-    EXPECT_EQ(RoundedRectanglePoints(view, 0, 0, 10, 4, 0).size(), 4u);
+    EXPECT_EQ(Filled([&](std::vector<Vertex2f>& p) { RoundedRectanglePoints(view, 0, 0, 10, 4, 0, p); }).size(), 4u);
 }
 
 TEST(View2D, ArrowTipFollowsThePosition) {

@@ -4,6 +4,8 @@
 
 #include <GL/glu.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "views/gl/anim_globals.h"
@@ -12,6 +14,23 @@
 #include "views/pictures/screen_picture.h"
 
 namespace kq {
+
+namespace {
+
+// The scratch buffer of the round shapes (circles, ellipses, pies, rounded rectangles): a vertex pair
+// for every whole degree with both ends of each quarter (4 x 91 = 364, the rounded rectangle's four
+// corners at the finest step). Every rim the steps give fits, so that drawing a shape allocates
+// nothing; all drawing happens on the main thread.
+std::vector<Vertex2f>& RimPoints() {
+    static std::vector<Vertex2f> points = [] {
+        std::vector<Vertex2f> buffer;
+        buffer.reserve(kRimCapacity);
+        return buffer;
+    }();
+    return points;
+}
+
+} // namespace
 
 namespace {
 
@@ -188,8 +207,12 @@ void glScreen2D::ApplyTransformations(const TTransformations& list, std::int32_t
 
 void glScreen2D::MakeCurrent() {
     TGLContext* context = Context_ ? Context_ : Offscreen_;
-    if (context && !MakeContextCurrent(context))
-        throw EOGLScreen2D("oglMakeCurrent failed. GetLastError() = 0x0");
+    if (context && !MakeContextCurrent(context)) {
+        // The OpenGL platform's own error number (EGL's; Qt keeps none and gives 0).
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%x", gGLPlatform ? gGLPlatform->LastError() : 0);
+        throw EOGLScreen2D(std::string("oglMakeCurrent failed. GetLastError() = ") + code);
+    }
     SetActiveScreen(this);
     IsCurrent = true;
 }
@@ -388,7 +411,8 @@ void glScreen2D::DrawRoundedRectangle(const TLine2D& r, const Vector3f& outline,
         glRotatef(angle, 0, 0, 1);
     }
     const double x = r.X1, y = r.Y1, w = r.X2, h = r.Y2, c = LimitCornerRadius(w, h, radius);
-    const std::vector<Vertex2f> rim = RoundedRectanglePoints(View_, x, y, w, h, radius);
+    std::vector<Vertex2f>& rim = RimPoints();
+    RoundedRectanglePoints(View_, x, y, w, h, radius, rim);
     Color(fill);
     // The centre and the four side bands as quads, then a fan in each corner.
     Quad(GL_QUADS, float(x + c), float(y + c), float(x + w - c), float(y + h - c));
@@ -475,7 +499,8 @@ void glScreen2D::DrawCircle(const Vector3f& fill, const Vector3f& outline, float
 
 void glScreen2D::DrawEllipse(const Vector3f& fill, const Vector3f& outline, float x, float y, float rx,
                              float ry) {
-    const std::vector<Vertex2f> rim = EllipsePoints(View_, x, y, rx, ry);
+    std::vector<Vertex2f>& rim = RimPoints();
+    EllipsePoints(View_, x, y, rx, ry, rim);
     if (rim.empty()) return;
     Color(fill);
     FillRoundShape(rim, x, y);
@@ -483,19 +508,22 @@ void glScreen2D::DrawEllipse(const Vector3f& fill, const Vector3f& outline, floa
 }
 
 void glScreen2D::DrawArc(const Vector3f& color, float x1, float y1, float x2, float y2) {
-    const std::vector<Vertex2f> points = QuarterArcPoints(View_, x1, y1, x2, y2);
+    std::vector<Vertex2f>& points = RimPoints();
+    QuarterArcPoints(View_, x1, y1, x2, y2, points);
     if (!points.empty()) Outline(GL_LINE_STRIP, points, color);
 }
 
 void glScreen2D::DrawArcOutline(const Vector3f& color, double x, double y, double radius, double start,
                                 double sweep) {
-    const std::vector<Vertex2f> points = ArcPoints(View_, x, y, radius, start, sweep);
+    std::vector<Vertex2f>& points = RimPoints();
+    ArcPoints(View_, x, y, radius, start, sweep, points);
     if (!points.empty()) Outline(GL_LINE_STRIP, points, color);
 }
 
 void glScreen2D::DrawPie(const Vector3f& fill, const Vector3f& outline, double x, double y, double radius,
                          double start, double sweep) {
-    const std::vector<Vertex2f> rim = ArcPoints(View_, x, y, radius, start, sweep);
+    std::vector<Vertex2f>& rim = RimPoints();
+    ArcPoints(View_, x, y, radius, start, sweep, rim);
     if (rim.empty()) return;
     Color(fill);
     glBegin(GL_TRIANGLES);
@@ -505,10 +533,11 @@ void glScreen2D::DrawPie(const Vector3f& fill, const Vector3f& outline, double x
         glVertex2f(rim[i + 1].X, rim[i + 1].Y);
     }
     glEnd();
-    std::vector<Vertex2f> loop{{float(x), float(y)}};
-    loop.insert(loop.end(), rim.begin(), rim.end());
-    loop.push_back({float(x), float(y)});
-    Outline(GL_LINE_STRIP, loop, outline);
+    // The outline runs from the centre round the rim and back, in the same buffer.
+    const Vertex2f centre{float(x), float(y)};
+    rim.insert(rim.begin(), centre);
+    rim.push_back(centre);
+    Outline(GL_LINE_STRIP, rim, outline);
 }
 
 } // namespace kq

@@ -118,10 +118,10 @@ float TView2D::RadianStep(float radius) const {
     return static_cast<float>(std::clamp(ArcBaseRadians / pixels, std::numbers::pi / 32, std::numbers::pi / 4));
 }
 
-std::vector<Vertex2f> ArcPoints(const TView2D& view, double x, double y, double radius, double start,
-                                double sweep) {
-    std::vector<Vertex2f> points;
-    if (radius == 0 || sweep == 0 || !std::isfinite(sweep)) return points;
+void ArcPoints(const TView2D& view, double x, double y, double radius, double start, double sweep,
+               std::vector<Vertex2f>& points) {
+    points.clear();
+    if (radius == 0 || sweep == 0 || !std::isfinite(sweep)) return;
     if (sweep < 0) sweep = std::fmod(sweep, 360.0) + 360.0;
     sweep = std::min(sweep, 360.0); // many turns draw one turn
     const double step = view.RadianStep(static_cast<float>(radius));
@@ -133,23 +133,21 @@ std::vector<Vertex2f> ArcPoints(const TView2D& view, double x, double y, double 
     for (double a = from; a < to; a += step)
         points.push_back(at(a));
     points.push_back(at(to));
-    return points;
 }
 
-std::vector<Vertex2f> EllipsePoints(const TView2D& view, float x, float y, float rx, float ry) {
-    std::vector<Vertex2f> points;
-    if (rx == 0 || ry == 0) return points;
+void EllipsePoints(const TView2D& view, float x, float y, float rx, float ry, std::vector<Vertex2f>& points) {
+    points.clear();
+    if (rx == 0 || ry == 0) return;
     const int step = view.DegreeStep(std::max(std::fabs(rx), std::fabs(ry)));
     for (int k = 0; k < 360; k += step)
         points.push_back({x + rx * SinDeg(k), y + ry * CosDeg(k)});
-    return points;
 }
 
-std::vector<Vertex2f> QuarterArcPoints(const TView2D& view, float x1, float y1, float x2, float y2) {
-    std::vector<Vertex2f> points;
+void QuarterArcPoints(const TView2D& view, float x1, float y1, float x2, float y2, std::vector<Vertex2f>& points) {
+    points.clear();
     const double dx = x2 - x1, dy = y2 - y1, distance = std::hypot(dx, dy);
     const double r = distance / std::sqrt(2.0);
-    if (r == 0) return points;
+    if (r == 0) return;
     const double phi = std::atan2(dx / distance, dy / distance) * 180 / std::numbers::pi;
     auto onCircle = [&](double cx, double cy, double degrees) {
         const double a = degrees * std::numbers::pi / 180;
@@ -162,27 +160,28 @@ std::vector<Vertex2f> QuarterArcPoints(const TView2D& view, float x1, float y1, 
         points.push_back(
             {centre.X + static_cast<float>(r) * SinDeg(k), centre.Y + static_cast<float>(r) * CosDeg(k)});
     points.push_back(onCircle(centre.X, centre.Y, phi + 135));
-    return points;
 }
 
 double LimitCornerRadius(double w, double h, double radius) {
     return std::min(std::fabs(radius), std::min(std::fabs(w), std::fabs(h)) / 2);
 }
 
-std::vector<Vertex2f> RoundedRectanglePoints(const TView2D& view, double x, double y, double w, double h,
-                                             double radius) {
+void RoundedRectanglePoints(const TView2D& view, double x, double y, double w, double h, double radius,
+                            std::vector<Vertex2f>& points) {
+    points.clear();
     const double r = LimitCornerRadius(w, h, radius);
-    if (r == 0)
-        return {{float(x), float(y)},
-                {float(x + w), float(y)},
-                {float(x + w), float(y + h)},
-                {float(x), float(y + h)}};
+    if (r == 0) {
+        points.insert(points.end(), {{float(x), float(y)},
+                                     {float(x + w), float(y)},
+                                     {float(x + w), float(y + h)},
+                                     {float(x), float(y + h)}});
+        return;
+    }
     const Vertex2f centres[4] = {{float(x + w - r), float(y + h - r)},
                                  {float(x + w - r), float(y + r)},
                                  {float(x + r), float(y + r)},
                                  {float(x + r), float(y + h - r)}};
     const int step = view.DegreeStep(static_cast<float>(r));
-    std::vector<Vertex2f> points;
     for (int quarter = 0; quarter < 4; ++quarter) {
         const Vertex2f c = centres[quarter];
         for (int k = quarter * 90; k < quarter * 90 + 90; k += step)
@@ -190,7 +189,6 @@ std::vector<Vertex2f> RoundedRectanglePoints(const TView2D& view, double x, doub
         points.push_back(
             {c.X + float(r) * SinDeg(quarter * 90 + 90), c.Y + float(r) * CosDeg(quarter * 90 + 90)});
     }
-    return points;
 }
 
 bool ArrowHead(const TLine2D& line, double headLength, double headWidth, double headPosition,

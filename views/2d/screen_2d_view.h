@@ -3,6 +3,7 @@
 // zoom and scale, the pixel conversions, the segment steps of round shapes and the points of arcs,
 // pies, circles, arrows and grids. Y grows downwards; angles are degrees clockwise from straight up.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -43,18 +44,22 @@ struct TView2D {
     float RadianStep(float radius) const;
 };
 
+// The routines below fill Points (emptied first) and keep its storage: the screen passes one shared
+// buffer of kRimCapacity points, which holds every rim they make without growing, so that no shape
+// allocates.
+inline constexpr std::size_t kRimCapacity = 4 * 91;
 // Rim points of an arc outline or pie: a negative sweep is taken as positive by whole turns and a
 // sweep above one turn as one turn; nothing for a zero radius or sweep.
-std::vector<Vertex2f> ArcPoints(const TView2D& view, double x, double y, double radius, double start,
-                                double sweep);
+void ArcPoints(const TView2D& view, double x, double y, double radius, double start, double sweep,
+               std::vector<Vertex2f>& points);
 // Rim points of a circle or ellipse (the degree step of the larger radius).
-std::vector<Vertex2f> EllipsePoints(const TView2D& view, float x, float y, float rx, float ry);
+void EllipsePoints(const TView2D& view, float x, float y, float rx, float ry, std::vector<Vertex2f>& points);
 // The quarter circle from P1 to P2 that DrawArc draws, P2 first.
-std::vector<Vertex2f> QuarterArcPoints(const TView2D& view, float x1, float y1, float x2, float y2);
+void QuarterArcPoints(const TView2D& view, float x1, float y1, float x2, float y2, std::vector<Vertex2f>& points);
 // Closed outline of a rounded rectangle (radius limited to half the shorter side); the four
 // quarters in the order of the corners (X+W, Y+H), (X+W, Y), (X, Y), (X, Y+H).
-std::vector<Vertex2f> RoundedRectanglePoints(const TView2D& view, double x, double y, double w, double h,
-                                             double radius);
+void RoundedRectanglePoints(const TView2D& view, double x, double y, double w, double h, double radius,
+                            std::vector<Vertex2f>& points);
 double LimitCornerRadius(double w, double h, double radius);
 
 struct TArrowHead {

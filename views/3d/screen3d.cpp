@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "views/gl/anim_globals.h"
 #include "kernel/services/anim_util.h"
@@ -64,11 +65,55 @@ Vector3f NormalOf(const Vector3f& p1, const Vector3f& p2, const Vector3f& p3, co
     return n;
 }
 
+// The materials that DetachMaterial hands out, shared by every 3D screen, so that a draw code
+// changing the material of each atom it draws makes no material per atom and frame: a material is
+// free again once the pool holds its only reference. Made four at a time, freed with the last screen
+// (a material a mesh still holds lives on with its own references).
+class TDetachedMaterials {
+public:
+    glMaterial* Take() {
+        auto free = std::find_if(Materials_.begin(), Materials_.end(),
+                                 [](const glMaterial* m) { return m->RefCount == 1 && !m->Locked; });
+        if (free != Materials_.end()) return *free;
+        Grow();
+        return Materials_[Materials_.size() - kGrowth];
+    }
+    void ScreenMade() {
+        if (Screens_++ == 0) Grow();
+    }
+    void ScreenGone() {
+        if (--Screens_ > 0) return;
+        for (glMaterial* material : Materials_)
+            material->Release();
+        Materials_.clear();
+    }
+    std::size_t Size() const { return Materials_.size(); }
+
+private:
+    static constexpr std::size_t kGrowth = 4;
+    void Grow() {
+        for (std::size_t i = 0; i < kGrowth; ++i)
+            Materials_.push_back(new glMaterial);
+    }
+    std::vector<glMaterial*> Materials_;
+    int Screens_ = 0;
+};
+
+TDetachedMaterials& DetachedMaterials() {
+    static TDetachedMaterials pool;
+    return pool;
+}
+
 } // namespace
 
-glScreen3D::glScreen3D() : Transparent_(new TMesh("TransparentMesh", 1.5f, 0)) {}
+glScreen3D::glScreen3D() : Transparent_(new TMesh("TransparentMesh", 1.5f, 0)) { DetachedMaterials().ScreenMade(); }
 
-glScreen3D::~glScreen3D() { ReleaseAll(); }
+glScreen3D::~glScreen3D() {
+    ReleaseAll();
+    DetachedMaterials().ScreenGone();
+}
+
+std::size_t glScreen3D::DetachedMaterialCount() { return DetachedMaterials().Size(); }
 
 void glScreen3D::ReleaseAll() {
     ForgetScreen(this);
@@ -476,11 +521,10 @@ void glScreen3D::SetMaterial(IMaterial* material) {
 
 void glScreen3D::DetachMaterial() {
     FlushBoxes();
-    auto* copy = new glMaterial;
+    glMaterial* copy = DetachedMaterials().Take();
     if (CurrentMaterial_)
         copy->Assign(*CurrentMaterial_, true);
     Replace(CurrentMaterial_, copy);
-    copy->Release();
 }
 
 // Texture matrix stack

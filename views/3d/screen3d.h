@@ -38,6 +38,8 @@ class glScreen3D : public IScreen3D {
 public:
     glScreen3D();
     ~glScreen3D() override;
+    // The materials of the pool that DetachMaterial takes from, shared by all 3D screens.
+    static std::size_t DetachedMaterialCount();
 
     IMaterial* CurrentMaterial() const override { return CurrentMaterial_; }
     ICamera* DefaultCamera() const override { return ScreenCamera_; }
