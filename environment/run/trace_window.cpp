@@ -93,7 +93,8 @@ void TformTrace::AddLine(const std::string& text, bool highlight) {
     sbTrace_->setVisible(highlight);
     memTrace_->appendPlainText(QString::fromStdString(Lines_.Add(text, highlight)));
     if (highlight) {
-        lastError_->setText(QString::fromStdString(text));
+        // One line: a multi-line error would make the status bar, and the window, as high as the error.
+        lastError_->setText(QString::fromStdString(text.substr(0, text.find_first_of("\r\n"))));
         if (gSilentMode == 0) {
             show();
             raise();
