@@ -558,7 +558,7 @@ void TQtEnvironmentServices::ShowSyntaxTrees(const std::vector<TSyntaxTreeItem>&
 void TQtEnvironmentServices::SetProgressWindow(bool on) {
     if (!on) return Status_.reset();
     if (!Status_) Status_ = std::make_unique<TformStatus>();
-    Status_->show();
+    ShowPainted(*Status_);
 }
 
 namespace {
@@ -582,7 +582,7 @@ void TQtEnvironmentServices::ShowStatusForm(bool saveState) {
     if (!Status_) Status_ = std::make_unique<TformStatus>();
     BelongToTheWindowInFront(*Status_);
     BringToFront(*Status_);
-    QApplication::processEvents();
+    ShowPainted(*Status_);
 }
 
 void TQtEnvironmentServices::HideStatusForm(bool restoreState) {

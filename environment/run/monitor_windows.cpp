@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -214,9 +215,13 @@ TformStatus::TformStatus() {
     layout->addWidget(pbStatus_);
     adjustSize();
     setFixedSize(std::max(width(), TitleWidth(*this)), height());
-    // Without system buttons: a window manager that draws them on every title bar gets no title bar.
-    AskForBorderOnlyFrame(*this);
+    // A title bar ("Status") without system buttons, which the task could not answer anyway.
+    AskForTitleOnlyFrame(*this);
     CentreOnScreen(*this);
+}
+
+void TformStatus::closeEvent(QCloseEvent* event) {
+    if (event->spontaneous()) event->ignore(); // the window manager's close; the program's own goes on
 }
 
 void TformStatus::SetStatusText(const std::string& text) {
@@ -229,8 +234,12 @@ void TformStatus::SetMaximum(int maximum) {
     repaint();
 }
 
+// The task that sets the position lets no event in: the bar paints itself when what it shows
+// changes.
 void TformStatus::SetPosition(int position) {
+    if (position == pbStatus_->value()) return;
     pbStatus_->setValue(position);
+    pbStatus_->repaint();
 }
 
 int TformStatus::Position() const {
