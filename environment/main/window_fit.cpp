@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPoint>
 #include <QScreen>
+#include <QShortcut>
 #include <QSizePolicy>
 #include <QString>
 #include <QTimer>
@@ -76,6 +77,12 @@ void BringToFront(QWidget& window) {
     window.show();
     window.raise();
     window.activateWindow();
+}
+
+void CloseOnEscape(QWidget& window) {
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), &window);
+    escape->setContext(Qt::WindowShortcut);
+    QObject::connect(escape, &QShortcut::activated, &window, &QWidget::close);
 }
 
 void ShowPainted(QWidget& window) {

@@ -58,6 +58,7 @@ QLineEdit* ReadOnlyField() {
 
 TformWatches::TformWatches() {
     setWindowTitle(QStringLiteral("Watches"));
+    CloseOnEscape(*this);
     auto* layout = new QVBoxLayout(this);
     lvWatches_ = new QTreeWidget;
     lvWatches_->setRootIsDecorated(false);
@@ -124,6 +125,7 @@ void TformWatches::DeleteSelected() {
 
 TformApplicationVariables::TformApplicationVariables() {
     setWindowTitle(QStringLiteral("Application Variables"));
+    CloseOnEscape(*this);
     auto* layout = new QGridLayout(this);
     auto* values = new QLabel(QStringLiteral("Current Values"));
     layout->addWidget(values, 0, 0, 1, 3);
@@ -160,6 +162,7 @@ void TformApplicationVariables::RefreshVariables() {
 TformMemoryMonitor::TformMemoryMonitor() {
     setWindowTitle(QStringLiteral("Memory"));
     setWindowFlags(Qt::Tool);
+    CloseOnEscape(*this);
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QFormLayout(this);
     edMemoryFree_ = ReadOnlyField();

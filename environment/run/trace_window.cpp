@@ -51,6 +51,7 @@ QString QtFilter(const std::string& filter) {
 TformTrace::TformTrace(const std::string& caption, bool errors)
     : Lines_(gPreferences.TraceLineLimit), memTrace_(new QPlainTextEdit(this)), sbTrace_(new QWidget(this)), lastError_(new QLabel(sbTrace_)) {
     setWindowTitle(QString::fromStdString(caption));
+    CloseOnEscape(*this);
     resize(kInitialWidth, kInitialHeight);
     QFont font(QStringLiteral("Courier New"), kFontPoints);
     font.setStyleHint(QFont::Monospace);
