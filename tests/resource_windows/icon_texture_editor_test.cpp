@@ -273,6 +273,29 @@ TEST_F(IconTextureEditorTest, ThePreviewWindowStandsAtTheDialogsRightEdgeWithIts
     }
 }
 
+// On a 1280 pixels wide screen, a dialog with no room beside it on either side moves left so that the
+// preview stands beside it, not over its buttons.
+TEST_F(IconTextureEditorTest, TheDialogMovesLeftForThePreviewWhereTheScreenHasRoomForBoth) {
+    if (QGuiApplication::platformName() == "offscreen") GTEST_SKIP() << "runs under a virtual X server";
+    TAddIconForm form(nullptr, 0, false);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.frameGeometry() != form.geometry(); }));
+    const QRect screen = form.screen()->availableGeometry();
+    const int left = screen.center().x() - form.frameGeometry().width() / 2 - 40;
+    if (left - form.frameGeometry().width() >= screen.left()) GTEST_SKIP() << "the dialog is too narrow here";
+    form.move(left, 80);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.frameGeometry().left() == left; }));
+    ASSERT_TRUE(form.LoadPicture(Picture("wide.bmp", 4, 4)));
+    ASSERT_TRUE(QTest::qWaitFor([&form] { return form.Preview() != nullptr; }));
+    TPreview2DForm& preview = *form.Preview();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview.frameGeometry() != preview.geometry(); }));
+    QTest::qWait(200);
+    EXPECT_FALSE(form.frameGeometry().intersects(preview.frameGeometry()))
+        << "dialog at " << form.frameGeometry().left() << ", preview at " << preview.frameGeometry().left();
+    EXPECT_LT(form.frameGeometry().left(), left);
+    form.close();
+}
+
 // The preview goes right of the dialog where the screen has room for a frame as wide as the
 // dialog's, else left of it where that has room: pushed back onto the screen by a window manager,
 // it would cover the dialog's fields and buttons. Without room on either side the dialog moves left
