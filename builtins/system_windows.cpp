@@ -198,7 +198,8 @@ long double DisplayEditor(int, TScriptNode* node, std::string&) {
     return 0;
 }
 
-// File [, plain].
+// File [, text page]: 1 opens a text page (rich text for a rich-text file, plain text kept plain for
+// any other), anything else a script page.
 long double DisplayEditorFile(int, TScriptNode* node, std::string& text) {
     std::string fileName;
     Text(node, 1, fileName);

@@ -63,19 +63,21 @@ ALenum Format(std::int32_t channels, std::int32_t bits) {
     return 0;
 }
 
-// The sound server library's own messages go to the trace instead of standard error.
+// The sound libraries' own messages go to the message tracer, the program's log, instead of standard
+// error: they are the libraries' internals, which the modeller need not see. What the modeller needs
+// to know (no device, a sample it cannot play) is one line in the error tracer.
 void AlsaMessage(const char*, int, const char*, int, const char* format, ...) {
     char text[512];
     va_list arguments;
     va_start(arguments, format);
     std::vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
-    Trace(std::string("Sound: ") + text, true);
+    Trace(std::string("Sound: ") + text, false);
 }
 
-// OpenAL Soft's notices, written to the program's own log file, go to the trace as well.
+// OpenAL Soft's notices, written to the program's own log file, go to the message tracer as well.
 void PassOnOpenALNotices() {
-    ReadOpenALLog([](const std::string& line) { Trace("Sound: " + line, true); });
+    ReadOpenALLog([](const std::string& line) { Trace("Sound: " + line, false); });
 }
 
 bool DeviceReady() {

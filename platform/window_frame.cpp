@@ -17,7 +17,7 @@ namespace {
 
 // The Motif window manager hints, which window managers read for decorations and functions.
 constexpr long kHintFunctions = 1, kHintDecorations = 2;
-constexpr long kFunctionMove = 4, kDecorationBorder = 2;
+constexpr long kFunctionMove = 4, kDecorationBorder = 2, kDecorationTitle = 8;
 
 Display* X11Display() {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -41,17 +41,25 @@ void SetNameProperties(const QWidget& window, const char* utf8Property, Atom lat
     XFlush(display);
 }
 
-} // namespace
-
-void AskForBorderOnlyFrame(QWidget& window) {
+void AskForMovableFrame(QWidget& window, long decorations) {
     Display* display = X11Display();
     if (display == nullptr) return;
     const Atom hints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
     // Flags, functions, decorations, input mode, status.
-    std::array<long, 5> value{kHintFunctions | kHintDecorations, kFunctionMove, kDecorationBorder, 0, 0};
+    std::array<long, 5> value{kHintFunctions | kHintDecorations, kFunctionMove, decorations, 0, 0};
     XChangeProperty(display, static_cast<::Window>(window.winId()), hints, hints, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(value.data()), static_cast<int>(value.size()));
     XFlush(display);
+}
+
+} // namespace
+
+void AskForBorderOnlyFrame(QWidget& window) {
+    AskForMovableFrame(window, kDecorationBorder);
+}
+
+void AskForTitleOnlyFrame(QWidget& window) {
+    AskForMovableFrame(window, kDecorationBorder | kDecorationTitle);
 }
 
 void ShowEmptyTitle(const QWidget& window) {

@@ -12,6 +12,10 @@ namespace kq {
 // nothing on a platform other than X11.
 void AskForBorderOnlyFrame(QWidget& window);
 
+// Asks the window manager for a fixed frame with a title bar and no system buttons: the window can
+// be moved, not closed, resized or minimised. The same conditions as AskForBorderOnlyFrame.
+void AskForTitleOnlyFrame(QWidget& window);
+
 // Gives the window manager an empty name for Window's title bar: for an empty title Qt names the
 // window after the application. Call it after each title Qt sets (it sets one when it makes the
 // native window and whenever the title is set). Does nothing on a platform other than X11 or for a

@@ -12,6 +12,7 @@ packages=(
   openscad-testing-data assimp-testmodels librecad-data
   qt6-charts-dev poppler-utils python3
   libopenal-dev qt6-multimedia-dev
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libasound2-dev
   xdotool
   libpoppler-qt6-dev dbus-daemon xdg-utils

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QInputDialog>
+#include <QProcess>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -519,9 +520,27 @@ void TQtEnvironmentServices::ShowHelp(const std::string& helpFile, const std::st
     }
     QUrl address = QUrl::fromLocalFile(Q(request.Path));
     if (!request.Anchor.empty()) address.setFragment(Q(request.Anchor));
-    const std::string folder = std::filesystem::path(request.Path).parent_path().string();
-    if (!OpenDocument(address.toString(QUrl::FullyEncoded).toStdString(), "", folder))
-        ShowError(GetLangText(kTextHelpFileNotOpened) + " " + request.Path);
+    OpenInDesktopViewer(address.toString(QUrl::FullyEncoded).toStdString(), [this, path = request.Path] {
+        ShowError(GetLangText(kTextHelpFileNotOpened) + " " + path);
+    });
+}
+
+// The desktop's opener (xdg-open) starts the viewer and ends with a failure code when there is none
+// or it fails: Failed runs then, from the event loop, as it runs when the opener cannot start.
+// Started detached, as Qt's own openUrl does, the opener's failure would go unseen.
+void TQtEnvironmentServices::OpenInDesktopViewer(const std::string& address, std::function<void()> failed) {
+    auto* opener = new QProcess;
+    opener->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QObject::connect(opener, &QProcess::finished, opener, [opener, failed](int code, QProcess::ExitStatus status) {
+        if (code != 0 || status != QProcess::NormalExit) failed();
+        opener->deleteLater();
+    });
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, failed](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
+        failed();
+        opener->deleteLater();
+    });
+    opener->start(QStringLiteral("xdg-open"), {Q(address)});
 }
 
 // The desktop opens a file, or an address given whole, with its default program. The document goes
@@ -558,7 +577,7 @@ void TQtEnvironmentServices::ShowSyntaxTrees(const std::vector<TSyntaxTreeItem>&
 void TQtEnvironmentServices::SetProgressWindow(bool on) {
     if (!on) return Status_.reset();
     if (!Status_) Status_ = std::make_unique<TformStatus>();
-    Status_->show();
+    ShowPainted(*Status_);
 }
 
 namespace {
@@ -582,7 +601,7 @@ void TQtEnvironmentServices::ShowStatusForm(bool saveState) {
     if (!Status_) Status_ = std::make_unique<TformStatus>();
     BelongToTheWindowInFront(*Status_);
     BringToFront(*Status_);
-    QApplication::processEvents();
+    ShowPainted(*Status_);
 }
 
 void TQtEnvironmentServices::HideStatusForm(bool restoreState) {

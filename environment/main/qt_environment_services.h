@@ -9,6 +9,7 @@
 #include <QPrinter>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,6 +130,9 @@ public:
     void ShowHelp(const std::string& helpFile, const std::string& topic) override;
     bool OpenDocument(const std::string& document, const std::string& parameters,
                       const std::string& workFolder) override;
+    // Opens Address in the desktop's viewer; Failed runs, from the event loop, when no viewer could
+    // show it.
+    virtual void OpenInDesktopViewer(const std::string& address, std::function<void()> failed);
     TformInteract& Interact() { return *Interact_; }
     THelpWindow& Help() { return *Help_; }
     std::string BrowseForFolder(const std::string& title) override;

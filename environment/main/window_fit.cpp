@@ -1,12 +1,14 @@
 #include "environment/main/window_fit.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPoint>
 #include <QScreen>
+#include <QShortcut>
 #include <QSizePolicy>
 #include <QString>
 #include <QTimer>
@@ -75,6 +77,24 @@ void BringToFront(QWidget& window) {
     window.show();
     window.raise();
     window.activateWindow();
+}
+
+void CloseOnEscape(QWidget& window) {
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), &window);
+    escape->setContext(Qt::WindowShortcut);
+    QObject::connect(escape, &QShortcut::activated, &window, &QWidget::close);
+}
+
+void ShowPainted(QWidget& window) {
+    window.show();
+    // The window system exposes a new window after a round trip to the window manager; events are
+    // let in until then (without the user's input, which the task is not ready for), boundedly.
+    constexpr int kExposureWaitMs = 2000;
+    QDeadlineTimer bound(kExposureWaitMs);
+    while (window.windowHandle() != nullptr && !window.windowHandle()->isExposed() && !bound.hasExpired())
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents, 20);
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    window.repaint();
 }
 
 void KeepOnScreen(QWidget& window) {

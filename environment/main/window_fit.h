@@ -30,4 +30,13 @@ void WhenExposed(QWidget& window, std::function<void()> action);
 // built-in does to the window it names, also when that window is open already.
 void BringToFront(QWidget& window);
 
+// Escape closes Window (a tool window): on a display without a window manager no title bar offers
+// a close button.
+void CloseOnEscape(QWidget& window);
+
+// Shows Window and paints it before returning, for a window that a task shows before it runs on
+// without letting events in (a status window, a progress bar): such a window would stay unpainted.
+// Waits, boundedly, until the window system has exposed it.
+void ShowPainted(QWidget& window);
+
 } // namespace kq

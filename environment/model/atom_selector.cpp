@@ -1,4 +1,5 @@
 #include "environment/model/atom_selector.h"
+#include "environment/main/window_fit.h"
 #include "platform/qt_text.h"
 
 #include <QHBoxLayout>
@@ -34,6 +35,7 @@ TformSelectAtom::~TformSelectAtom() {
 TformSelectAtom::TformSelectAtom() {
     setWindowTitle(QStringLiteral("Selector"));
     setWindowFlags(Qt::Tool);
+    CloseOnEscape(*this);
     auto* layout = new QVBoxLayout(this);
     tvAtoms_ = new QTreeWidget;
     tvAtoms_->setHeaderHidden(true);

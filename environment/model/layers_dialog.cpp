@@ -9,11 +9,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 #include "kernel/services/service_registry.h"
@@ -26,6 +30,46 @@ namespace kq {
 namespace {
 
 constexpr int kWindowWidth = 300;
+constexpr int kIconSize = 16;
+// The window opens as high as this many rows at most (more scroll), and at least as high as the
+// first of them.
+constexpr int kRowsShown = 8, kLeastRowsShown = 4;
+
+// The switches' pictures: an eye (struck through when invisible), a padlock (open when unlocked).
+// Their texts keep the state for the modeller's screen reader and the window's own logic.
+QIcon SwitchIcon(const QString& state) {
+    QPixmap picture(kIconSize, kIconSize);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::black, 1.5));
+    if (state == "visible" || state == "invisible") {
+        QPainterPath eye;
+        eye.moveTo(1, 8);
+        eye.quadTo(8, 1, 15, 8);
+        eye.quadTo(8, 15, 1, 8);
+        painter.drawPath(eye);
+        painter.setBrush(Qt::black);
+        painter.drawEllipse(QPointF(8, 8), 2, 2);
+        if (state == "invisible") painter.drawLine(2, 14, 14, 2);
+    } else {
+        // The shackle: lifted out of the body on its left leg when open.
+        const double lift = state == "unlocked" ? 3 : 0;
+        painter.setBrush(Qt::NoBrush);
+        painter.drawArc(QRectF(4, 1 - lift, 8, 9), 0, 180 * 16);
+        painter.drawLine(QPointF(4, 5.5 - lift), QPointF(4, 8));
+        painter.drawLine(QPointF(12, 5.5 - lift), QPointF(12, 8 - 2 * lift));
+        painter.setBrush(QColor(200, 160, 40));
+        painter.drawRect(QRectF(2.5, 8, 11, 7));
+    }
+    return QIcon(picture);
+}
+
+void ShowSwitch(QToolButton& button, const QString& state, const QString& hint) {
+    button.setText(state);
+    button.setIcon(SwitchIcon(state));
+    button.setToolTip(hint);
+}
 
 // Calls Clicked when the mouse goes down on the watched widget.
 class TClickFilter : public QObject {
@@ -40,6 +84,16 @@ private:
     std::function<void()> Clicked_;
 };
 
+void ShowVisibility(QToolButton& button, bool visible) {
+    ShowSwitch(button, visible ? QStringLiteral("visible") : QStringLiteral("invisible"),
+               visible ? QString() : QStringLiteral("Layer invisible"));
+}
+
+void ShowLock(QToolButton& button, bool locked) {
+    ShowSwitch(button, locked ? QStringLiteral("locked") : QStringLiteral("unlocked"),
+               locked ? QStringLiteral("Layer locked") : QStringLiteral("Layer unlocked"));
+}
+
 void SetFlag(TLayer* layer, std::uint8_t flag, bool on) {
     if (layer == nullptr) return;
     layer->Flags = on ? layer->Flags | flag : layer->Flags & ~flag;
@@ -53,13 +107,15 @@ TLayerForm::TLayerForm(QWidget* parent) : QDialog(parent) {
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedWidth(kWindowWidth);
     auto* layout = new QVBoxLayout(this);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
+    Scroll_ = new QScrollArea;
+    Scroll_->setWidgetResizable(true);
     auto* rows = new QWidget;
     ScrollBox_ = new QVBoxLayout(rows);
+    ScrollBox_->setContentsMargins(2, 2, 2, 2);
+    ScrollBox_->setSpacing(2);
     ScrollBox_->addStretch();
-    scroll->setWidget(rows);
-    layout->addWidget(scroll);
+    Scroll_->setWidget(rows);
+    layout->addWidget(Scroll_);
     auto* commands = new QGridLayout;
     auto* add = new QPushButton(QStringLiteral("&Add"));
     auto* remove = new QPushButton(QStringLiteral("&Remove"));
@@ -122,7 +178,21 @@ void TLayerForm::SetShown(bool shown) {
 void TLayerForm::showEvent(QShowEvent* event) {
     RefreshLayers();
     pnModalButtons_->setVisible(Modal_);
+    FitRows();
     QDialog::showEvent(event);
+}
+
+// As high as the rows (up to kRowsShown of them, at least kLeastRowsShown), within the screen.
+void TLayerForm::FitRows() {
+    const int rowHeight = Rows_.empty() ? 0 : Rows_.front().Panel->sizeHint().height() + ScrollBox_->spacing();
+    const int rows = std::clamp(static_cast<int>(Rows_.size()), kLeastRowsShown, kRowsShown);
+    const int scrollFrame = 2 * Scroll_->frameWidth() + ScrollBox_->contentsMargins().top() +
+                            ScrollBox_->contentsMargins().bottom();
+    Scroll_->setMinimumHeight(rowHeight > 0 ? rows * rowHeight + scrollFrame : 0);
+    int height = sizeHint().height();
+    if (const QScreen* shown = screen()) height = std::min(height, shown->availableGeometry().height() * 3 / 4);
+    Scroll_->setMinimumHeight(0);
+    resize(kWindowWidth, std::max(height, minimumSizeHint().height()));
 }
 
 void TLayerForm::FreeRows() {
@@ -152,9 +222,16 @@ int TLayerForm::AddLayerRow(std::int32_t layerId) {
     // A click on the row outside its name gives the row the focus, where Del removes the layer.
     row.Panel->setFocusPolicy(Qt::ClickFocus);
     auto* line = new QHBoxLayout(row.Panel);
+    line->setContentsMargins(4, 2, 4, 2);
+    line->setSpacing(4);
     row.lbID = new QLabel("ID: " + QString::number(layerId));
     row.Visibility = new QToolButton;
     row.Lock = new QToolButton;
+    for (QToolButton* button : {row.Visibility, row.Lock}) {
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        button->setIconSize(QSize(kIconSize, kIconSize));
+        button->setAutoRaise(true);
+    }
     row.edLayerName = new QLineEdit;
     const bool system = layer != nullptr && (layer->Flags & kLayerSystem) != 0;
     const QString name = layer != nullptr ? Q(layer->Name) : QString();
@@ -164,10 +241,8 @@ int TLayerForm::AddLayerRow(std::int32_t layerId) {
     ScrollBox_->insertWidget(ScrollBox_->count() - 1, row.Panel);
     const bool visible = layer != nullptr && (layer->Flags & kLayerVisible) != 0;
     const bool locked = layer != nullptr && (layer->Flags & kLayerLocked) != 0;
-    row.Visibility->setText(visible ? QStringLiteral("visible") : QStringLiteral("invisible"));
-    row.Visibility->setToolTip(visible ? QString() : QStringLiteral("Layer invisible"));
-    row.Lock->setText(locked ? QStringLiteral("locked") : QStringLiteral("unlocked"));
-    row.Lock->setToolTip(locked ? QStringLiteral("Layer locked") : QStringLiteral("Layer unlocked"));
+    ShowVisibility(*row.Visibility, visible);
+    ShowLock(*row.Lock, locked);
     connect(row.Visibility, &QToolButton::clicked, this, [this, layerId] {
         for (int r = 0; r < static_cast<int>(Rows_.size()); ++r)
             if (Rows_[static_cast<std::size_t>(r)].LayerId == layerId)
@@ -222,15 +297,13 @@ void TLayerForm::SelectRow(int row) {
 void TLayerForm::SetLayerVisible(int row, bool visible) {
     TLayerFrame& frame = Rows_[static_cast<std::size_t>(row)];
     SetFlag(Layers().FindLayer(frame.LayerId), kLayerVisible, visible);
-    frame.Visibility->setText(visible ? QStringLiteral("visible") : QStringLiteral("invisible"));
-    frame.Visibility->setToolTip(visible ? QString() : QStringLiteral("Layer invisible"));
+    ShowVisibility(*frame.Visibility, visible);
 }
 
 void TLayerForm::SetLayerLocked(int row, bool locked) {
     TLayerFrame& frame = Rows_[static_cast<std::size_t>(row)];
     SetFlag(Layers().FindLayer(frame.LayerId), kLayerLocked, locked);
-    frame.Lock->setText(locked ? QStringLiteral("locked") : QStringLiteral("unlocked"));
-    frame.Lock->setToolTip(locked ? QStringLiteral("Layer locked") : QStringLiteral("Layer unlocked"));
+    ShowLock(*frame.Lock, locked);
 }
 
 void TLayerForm::AddLayer() {

@@ -13,6 +13,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
@@ -67,12 +68,14 @@ private:
     int AddLayerRow(std::int32_t layer);
     void FreeRows();
     void ShowCurrent();
+    void FitRows();
     static TLayerTable& Layers();
 
     std::vector<TLayerFrame> Rows_;
     int SelectedRow_ = -1;
     std::int32_t ChosenLayer_ = 0;
     bool Modal_ = false;
+    QScrollArea* Scroll_ = nullptr;
     QVBoxLayout* ScrollBox_ = nullptr;
     QWidget* pnModalButtons_ = nullptr;
     QMenu* PopupMenu_ = nullptr;

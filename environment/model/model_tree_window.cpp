@@ -245,13 +245,19 @@ std::unique_ptr<QDialog> MakeFindAtomDialog(QWidget* parent, const TFindOptions&
 namespace {
 
 // The find dialog: the text, whole word and match case; "&Find Next" accepts.
-bool ExecuteFindDialog(QWidget* parent, TFindOptions& options) {
+// Find Next searches with what the dialog holds; the dialog closes on a hit and stays open after a
+// miss, for another try.
+void ExecuteFindDialog(QWidget* parent, const TFindOptions& options, const TFindSearch& search) {
     const std::unique_ptr<QDialog> dialog = MakeFindAtomDialog(parent, options);
-    if (dialog->exec() != QDialog::Accepted) return false;
-    options = {dialog->findChild<QLineEdit*>(QStringLiteral("text"))->text(),
-               dialog->findChild<QCheckBox*>(QStringLiteral("whole"))->isChecked(),
-               dialog->findChild<QCheckBox*>(QStringLiteral("matchCase"))->isChecked()};
-    return true;
+    auto* buttons = dialog->findChild<QDialogButtonBox*>();
+    QObject::disconnect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.get(), [&dialog, &search] {
+        const TFindOptions typed{dialog->findChild<QLineEdit*>(QStringLiteral("text"))->text(),
+                                 dialog->findChild<QCheckBox*>(QStringLiteral("whole"))->isChecked(),
+                                 dialog->findChild<QCheckBox*>(QStringLiteral("matchCase"))->isChecked()};
+        if (search(typed)) dialog->accept();
+    });
+    dialog->exec();
 }
 
 // The three groups of the 3D resource tree, in their order.
@@ -392,7 +398,9 @@ TformAtomEditor::TformAtomEditor() : AtomInfo_(std::make_unique<TformAtomInfo>()
     tvAtoms_->viewport()->installEventFilter(this);
     tvAtoms_->installEventFilter(this); // leaving the tree shows the atom's ID
     ChooseLayer = [this] { return TLayerForm::SelectLayer(this); };
-    RunFindDialog = [this](TFindOptions& options) { return ExecuteFindDialog(this, options); };
+    RunFindDialog = [this](const TFindOptions& options, const TFindSearch& search) {
+        ExecuteFindDialog(this, options, search);
+    };
     StartDrag = StartAtomDrag;
     SetResourceChooser(ChooseInResourceManager);
     TranslateForm(this);
@@ -1073,10 +1081,11 @@ void TformAtomEditor::ChangeLayer() {
 
 void TformAtomEditor::ApplyAttributeCount() {
     bool ok = false;
-    const int count = std::max(0, qRound(edAttributes_->text().toDouble(&ok)));
+    const int count = qRound(edAttributes_->text().toDouble(&ok));
     ReadPages();
     const int present = static_cast<int>(Pages_.Attributes.size());
-    if (!ok || count == present) return ShowPages();
+    // A negative count is no count: refused like a text, not taken as 0 attributes.
+    if (!ok || count < 0 || count == present) return ShowPages();
     if (count < present &&
         Environment().AskWarning(GetLangText(kTextFewerAttributes), TQuestionButtons::YesNo) != TAnswer::Yes)
         return ShowPages();
@@ -1084,10 +1093,16 @@ void TformAtomEditor::ApplyAttributeCount() {
     ShowPages();
 }
 
+// A size takes effect once both fields are non-zero: until then the table is none, and the number
+// typed into one field stays there while the modeller goes on to the other.
 void TformAtomEditor::ApplyTableSize() {
+    const QString rows = edTableRow_->text(), cols = edTableColumn_->text();
     ReadPages();
-    Pages_.SetTableSize(S(edTableRow_->text()), S(edTableColumn_->text()));
+    const bool taken = Pages_.SetTableSize(S(rows), S(cols));
     ShowPages();
+    if (!taken || Pages_.TableRows > 0) return;
+    edTableRow_->setText(rows);
+    edTableColumn_->setText(cols);
 }
 
 void TformAtomEditor::RunClickCode() {
@@ -1491,9 +1506,10 @@ void TformAtomEditor::BrowseAttachedFile() {
 }
 
 void TformAtomEditor::ShowFindDialog() {
-    TFindOptions options{FindText_, FindWhole_, FindCase_};
-    if (RunFindDialog && RunFindDialog(options) && !options.Text.isEmpty())
-        FindAtom(options.Text, options.WholeWord, options.MatchCase);
+    if (!RunFindDialog) return;
+    RunFindDialog({FindText_, FindWhole_, FindCase_}, [this](const TFindOptions& options) {
+        return !options.Text.isEmpty() && FindAtom(options.Text, options.WholeWord, options.MatchCase);
+    });
 }
 
 bool TformAtomEditor::eventFilter(QObject* watched, QEvent* event) {

@@ -54,6 +54,9 @@ struct TFindOptions {
     bool MatchCase = false;
 };
 
+// Searches the tree with the options; true on a hit.
+using TFindSearch = std::function<bool(const TFindOptions& options)>;
+
 // The model tree's find dialog, in the language loaded, not shown.
 std::unique_ptr<QDialog> MakeFindAtomDialog(QWidget* parent, const TFindOptions& options);
 
@@ -166,8 +169,9 @@ public:
     std::function<std::int32_t()> ChooseLayer;
     // Runs the edit-code dialog of an attribute value; by default modally.
     TDialogRunner RunCodeDialog;
-    // Shows the find dialog with Options; true with the text and options to find. By default modally.
-    std::function<bool(TFindOptions& options)> RunFindDialog;
+    // Shows the find dialog with Options, running Search with the options of each Find Next (true on a
+    // hit, which closes the dialog). By default modally.
+    std::function<void(const TFindOptions& options, const TFindSearch& search)> RunFindDialog;
     // Starts dragging the atom with Handle from the tree; by default Qt's drag loop.
     std::function<bool(QObject* source, std::uint32_t handle)> StartDrag;
 

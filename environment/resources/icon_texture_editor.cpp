@@ -20,6 +20,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "environment/main/busy_cursor.h"
 #include "environment/main/color_box.h"
 #include "environment/main/window_fit.h"
 #include "environment/resources/resource_previews.h"
@@ -60,15 +61,6 @@ QString QtFilter(const std::string& filter) {
     }
     return entries.join(QStringLiteral(";;"));
 }
-
-// The mouse shows the hourglass while a file loads.
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
 
 // The status window with "Loading <file>" and the loader's progress, for the time a vector
 // picture loads.
@@ -251,6 +243,8 @@ void TAddIconForm::BuildControls() {
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(Browse_, &QPushButton::clicked, this, [this] { BrowsePicture(); });
+    // A name typed into the field loads as a chosen one does, when the modeller leaves the field.
+    connect(FileName_, &QLineEdit::editingFinished, this, [this] { LoadTypedPicture(); });
     connect(BrowseAlphaMap_, &QPushButton::clicked, this, [this] { BrowseAlphaMap(); });
     for (QRadioButton* button : {None_, ByColor_, ByAlphaMap_})
         connect(button, &QRadioButton::clicked, this, [this] { ApplyTransparency(); });
@@ -462,6 +456,7 @@ bool TAddIconForm::LoadPicture(const std::string& fileName) {
         }
         UpdateGroups();
         Name_->setText(QFileInfo(Text(fileName)).fileName());
+        LoadedFile_ = fileName;
         ApplyTransparency();
         Repaint();
         if (Preview_ != nullptr) GivePreviewTheDialogsHeight();
@@ -471,6 +466,7 @@ bool TAddIconForm::LoadPicture(const std::string& fileName) {
         ClosePreview();
         ReleaseDrawObject();
         FileName_->clear();
+        LoadedFile_.clear();
         HideOptionGroups();
         return false;
     }
@@ -583,6 +579,12 @@ void TAddIconForm::BrowsePicture() {
     if (!chosen.empty()) LoadPicture(chosen);
 }
 
+void TAddIconForm::LoadTypedPicture() {
+    const std::string typed = Std(FileName_->text().trimmed());
+    if (!FileName_->isEnabled() || typed.empty() || typed == LoadedFile_) return;
+    LoadPicture(typed);
+}
+
 void TAddIconForm::BrowseAlphaMap() {
     const std::string chosen =
         ChooseFile ? ChooseFile(AlphaMapFilter_, true)
@@ -672,15 +674,21 @@ void TAddIconForm::accept() {
     }
 }
 
-int PreviewLeft(const QRect& dialog, const QRect& screen) {
-    const bool roomRight = dialog.right() + dialog.width() <= screen.right();
-    const bool roomLeft = dialog.left() - dialog.width() >= screen.left();
-    return !roomRight && roomLeft ? dialog.left() - dialog.width() : dialog.right() + 1;
+TPreviewPlace PlacePreview(const QRect& dialog, const QRect& screen) {
+    const int width = dialog.width();
+    if (dialog.right() + width <= screen.right()) return {dialog.left(), dialog.right() + 1, width};
+    if (dialog.left() - width >= screen.left()) return {dialog.left(), dialog.left() - width, width};
+    if (2 * width <= screen.width()) {
+        const int left = screen.right() + 1 - 2 * width;
+        return {left, left + width, width};
+    }
+    const int roomRight = screen.right() - dialog.right(), roomLeft = dialog.left() - screen.left();
+    if (roomRight >= roomLeft) return {dialog.left(), dialog.right() + 1, std::max(1, roomRight)};
+    return {dialog.left(), screen.left(), std::max(1, roomLeft)};
 }
 
-// The preview opens beside the shown dialog, as large as the dialog: its frame at the dialog's right
-// edge with the dialog's top, or at its left edge where the screen has no room on the right: there a
-// window manager would push it back onto the screen, over the dialog's fields and buttons. A hidden
+// The preview opens beside the shown dialog, as large as the dialog, where PlacePreview puts it
+// (moving the dialog where the screen has room for both only so). A hidden
 // dialog has nothing to put it beside. It comes up above the dialog without taking the keyboard:
 // the modal dialog keeps it, for its Escape, Enter and the name being typed; a click gives the
 // preview its zoom bar and colour box. Its 2D screen draws at 15 pixels per unit on a white
@@ -689,8 +697,10 @@ void TAddIconForm::OpenPreview() {
     if (Preview_ != nullptr || !isVisible()) return;
     Preview_ = new TPreview2DForm(this, 0xFFFFFF, 1, 10);
     const QRect frame = frameGeometry();
-    Preview_->resize(size());
-    Preview_->move(PreviewLeft(frame, screen()->availableGeometry()), frame.top());
+    const TPreviewPlace place = PlacePreview(frame, screen()->availableGeometry());
+    if (place.DialogLeft != frame.left()) move(place.DialogLeft, frame.top());
+    Preview_->resize(std::max(1, place.PreviewWidth - (frame.width() - width())), height());
+    Preview_->move(place.PreviewLeft, frame.top());
     Preview_->setAttribute(Qt::WA_ShowWithoutActivating);
     Preview_->show();
     Preview_->raise();

@@ -110,6 +110,8 @@ private:
     void TextureSizeChanged();
     void BrowsePicture();
     void BrowseAlphaMap();
+    // Loads the picture whose name the modeller typed into the file name field, once.
+    void LoadTypedPicture();
     TResourceExtraInfo ExtraInfo();
     void ReleaseDrawObject();
     void OpenPreview();
@@ -130,6 +132,7 @@ private:
     float ZoomFactor_ = 1;
     TVectorInfo Natural_; // the sizes a vector picture loaded with: taken for 0 or an unreadable edit
     std::string Filter_, AlphaMapFilter_;
+    std::string LoadedFile_; // the picture file loaded last
     TPreview2DForm* Preview_ = nullptr;
     IScreen2D* Screen_ = nullptr;
 
@@ -152,8 +155,16 @@ bool EditIconOrTexture(QWidget* parent, std::int32_t id, bool textureMode, bool*
 // The new entry's id after OK (the texture's in TextureMode), 0 when cancelled.
 std::int32_t AddIconOrTexture(QWidget* parent, bool textureMode, const TAddIconFormRunner& run = {});
 
-// Where the preview's frame, as large as Dialog's frame, starts beside it on Screen: right of it
-// where the screen has room, else left of it where that has room, else right of it all the same.
-int PreviewLeft(const QRect& dialog, const QRect& screen);
+// Where the dialog's frame and the preview's frame stand side by side on Screen (the tops stay).
+struct TPreviewPlace {
+    int DialogLeft, PreviewLeft, PreviewWidth;
+    bool operator==(const TPreviewPlace&) const = default;
+};
+// The preview, as wide as Dialog's frame, right of it where the screen has room, else left of it
+// where that has room; else, where the screen is wide enough for both, the dialog moves left until
+// the preview fits at its right; else the preview takes the wider room beside the dialog, narrower
+// than it. A window manager pushes a frame that leaves the screen back onto it, where the preview
+// would cover the dialog's fields and buttons.
+TPreviewPlace PlacePreview(const QRect& dialog, const QRect& screen);
 
 } // namespace kq

@@ -56,6 +56,7 @@ TModel3DEditor::TModel3DEditor(QWidget* owner, std::int32_t id)
     form->addRow(LabelWithTag("Name", 11004), Name);
     form->addRow(LabelWithTag("File name", 11006), file);
     connect(BrowseButton, &QPushButton::clicked, this, &TModel3DEditor::Browse);
+    connect(FileName, &QLineEdit::editingFinished, this, &TModel3DEditor::LoadTypedFile);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(TransformGroup);
@@ -170,9 +171,18 @@ void TModel3DEditor::ShowPreview() {
 }
 
 void TModel3DEditor::Browse() {
-    const std::string file = Environment().ExecuteOpenDialog("", Filter(), false, false);
+    OpenFile(Environment().ExecuteOpenDialog("", Filter(), false, false));
+}
+
+// A file name typed into the field loads when the modeller leaves the field, as a chosen one does.
+void TModel3DEditor::LoadTypedFile() {
+    const std::string typed = FileName->text().trimmed().toStdString();
+    if (FileName->isEnabled() && typed != LoadedFile_) OpenFile(typed);
+}
+
+void TModel3DEditor::OpenFile(const std::string& file) {
     if (file.empty()) return;
-    LoadModel(file, std::nullopt);
+    LoadedFile_ = LoadModel(file, std::nullopt) ? file : std::string();
     FileName->setText(QString::fromStdString(file));
     if (Name->text().isEmpty()) Name->setText(QString::fromStdString(NameWithoutFolder(file)));
 }

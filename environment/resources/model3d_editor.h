@@ -29,6 +29,8 @@ public:
     void accept() override;
     // The open dialog, then the chosen file loaded with its file type's transformation.
     void Browse();
+    // The file name typed into the field, loaded once when the field is left.
+    void LoadTypedFile();
     // Loads File with Transformation, or with the file type's own without one; false after an error
     // (shown), which leaves the editor without a model.
     bool LoadModel(const std::string& file, const std::optional<TModelTransformation>& transformation);
@@ -54,7 +56,9 @@ private:
     void ShowPreview();
     void ReleaseModel();
     void Store();
+    void OpenFile(const std::string& file);
 
+    std::string LoadedFile_; // the file loaded last by Browse or by name
     std::int32_t EntryId_ = 0;
     IModel3D* Model_ = nullptr;
     TModelTransformation Transformation_;

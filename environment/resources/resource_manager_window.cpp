@@ -208,6 +208,8 @@ void TMMResourcesForm::BuildPage(TPage& page) {
         page.Description = new QListWidget;
         page.Description->setFrameShape(QFrame::NoFrame);
         page.Description->setSelectionMode(QAbstractItemView::NoSelection);
+        // A long value (a file's path) keeps its end, the file's name, in sight; its tip shows it whole.
+        page.Description->setTextElideMode(Qt::ElideMiddle);
         descriptionLayout->addWidget(page.Description);
         sheetLayout->addWidget(description, 2);
     }
@@ -330,8 +332,10 @@ void TMMResourcesForm::SelectionChanged(TPage& page) {
     EnablePageButtons(page, true);
     if (page.Description == nullptr) return;
     page.Description->clear();
-    for (const std::string& line : ResourceDescription(kind, id))
+    for (const std::string& line : ResourceDescription(kind, id)) {
         page.Description->addItem(Text(line));
+        page.Description->item(page.Description->count() - 1)->setToolTip(Text(line));
+    }
 }
 
 bool TMMResourcesForm::SelectItem(ResourceKind kind, std::int32_t id) {

@@ -1,4 +1,5 @@
 #include "environment/results/fit_window.h"
+#include "environment/main/window_fit.h"
 #include "platform/qt_text.h"
 
 #include <QComboBox>
@@ -35,6 +36,7 @@ TformFit::TformFit(const TDistributionFit& fit) : Fit_(fit) {
     SetHelpContext(*this, 2102);
     // A tool window, centred on the screen.
     setWindowFlags(Qt::Tool);
+    CloseOnEscape(*this);
     setAttribute(Qt::WA_DeleteOnClose);
     // 511 x 450 client pixels: the top panel of 57, the picture and the ranking of 120, edge to edge.
     auto* layout = new QVBoxLayout(this);

@@ -73,6 +73,7 @@ private:
 TformClock::TformClock() {
     setWindowTitle(QStringLiteral("Clock"));
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
+    CloseOnEscape(*this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     auto* top = new QHBoxLayout;

@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -61,6 +62,7 @@ QLineEdit* ReadOnlyField() {
 
 TformWatches::TformWatches() {
     setWindowTitle(QStringLiteral("Watches"));
+    CloseOnEscape(*this);
     auto* layout = new QVBoxLayout(this);
     lvWatches_ = new QTreeWidget;
     lvWatches_->setRootIsDecorated(false);
@@ -155,6 +157,7 @@ void TformWatches::DeleteSelected() {
 
 TformApplicationVariables::TformApplicationVariables() {
     setWindowTitle(QStringLiteral("Application Variables"));
+    CloseOnEscape(*this);
     auto* layout = new QGridLayout(this);
     auto* values = new QLabel(QStringLiteral("Current Values"));
     layout->addWidget(values, 0, 0, 1, 3);
@@ -191,6 +194,7 @@ void TformApplicationVariables::RefreshVariables() {
 TformMemoryMonitor::TformMemoryMonitor() {
     setWindowTitle(QStringLiteral("Memory"));
     setWindowFlags(Qt::Tool);
+    CloseOnEscape(*this);
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QFormLayout(this);
     edMemoryFree_ = ReadOnlyField();
@@ -246,9 +250,13 @@ TformStatus::TformStatus() {
     layout->addWidget(pbStatus_);
     adjustSize();
     setFixedSize(std::max(width(), TitleWidth(*this)), height());
-    // Without system buttons: a window manager that draws them on every title bar gets no title bar.
-    AskForBorderOnlyFrame(*this);
+    // A title bar ("Status") without system buttons, which the task could not answer anyway.
+    AskForTitleOnlyFrame(*this);
     CentreOnScreen(*this);
+}
+
+void TformStatus::closeEvent(QCloseEvent* event) {
+    if (event->spontaneous()) event->ignore(); // the window manager's close; the program's own goes on
 }
 
 void TformStatus::SetStatusText(const std::string& text) {
@@ -261,8 +269,12 @@ void TformStatus::SetMaximum(int maximum) {
     repaint();
 }
 
+// The task that sets the position lets no event in: the bar paints itself when what it shows
+// changes.
 void TformStatus::SetPosition(int position) {
+    if (position == pbStatus_->value()) return;
     pbStatus_->setValue(position);
+    pbStatus_->repaint();
 }
 
 int TformStatus::Position() const {

@@ -77,6 +77,11 @@ public:
     QLabel& StatusLabel() { return *lbStatus_; }
     QProgressBar& Bar() { return *pbStatus_; }
 
+protected:
+    // The task that showed the window closes it: the close button that a window manager puts on
+    // every title bar (openbox's) does nothing.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     QLabel* lbStatus_ = nullptr;
     QProgressBar* pbStatus_ = nullptr;

@@ -75,6 +75,10 @@ TformDemo::TformDemo(TformMediaPlayer& player, std::function<void(TformDemo*)> c
     Filler_->setMaximumHeight(QWIDGETSIZE_MAX);
     layout->addWidget(pnBottom);
     layout->addWidget(pnContinue);
+    // The window takes the size it is given: a wider picture is cut at the window's sides, centred,
+    // and the strips' own least widths do not widen it.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    imgDemo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
 }
 
 void TformDemo::ShowPresentation(const TPresentation& presentation) {

@@ -1,4 +1,5 @@
 #include "environment/run/run_control_window.h"
+#include "environment/main/window_fit.h"
 #include "platform/qt_text.h"
 
 #include <QAbstractItemView>
@@ -113,6 +114,7 @@ TformRun::TformRun(TRunController& controller)
       sbRecord_(NewButton(RecordGlyph(), QStringLiteral("Record history"), true)),
       cbRunType_(new QComboBox(this)), edRunControl_(new QLineEdit(this)),
       sbSpeed_(new QScrollBar(Qt::Horizontal, this)) {
+    CloseOnEscape(*this);
     setWindowTitle(QStringLiteral("Run Control"));
     NumberTexts({{this, 4102}, {bbReset_, 4120}, {sbRun_, 4114}, {bbStop_, 4121}, {bbStep_, 4122}, {sbRecord_, 4115}});
     for (int type = 0; type < TRunController::kRunTypeCount; ++type) cbRunType_->addItem(Lang(kFirstRunTypeText + type));

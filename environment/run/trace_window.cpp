@@ -51,6 +51,7 @@ QString QtFilter(const std::string& filter) {
 TformTrace::TformTrace(const std::string& caption, bool errors)
     : Lines_(gPreferences.TraceLineLimit), memTrace_(new QPlainTextEdit(this)), sbTrace_(new QWidget(this)), lastError_(new QLabel(sbTrace_)) {
     setWindowTitle(QString::fromStdString(caption));
+    CloseOnEscape(*this);
     resize(kInitialWidth, kInitialHeight);
     QFont font(QStringLiteral("Courier New"), kFontPoints);
     font.setStyleHint(QFont::Monospace);
@@ -93,7 +94,8 @@ void TformTrace::AddLine(const std::string& text, bool highlight) {
     sbTrace_->setVisible(highlight);
     memTrace_->appendPlainText(QString::fromStdString(Lines_.Add(text, highlight)));
     if (highlight) {
-        lastError_->setText(QString::fromStdString(text));
+        // One line: a multi-line error would make the status bar, and the window, as high as the error.
+        lastError_->setText(QString::fromStdString(text.substr(0, text.find_first_of("\r\n"))));
         if (gSilentMode == 0) {
             show();
             raise();

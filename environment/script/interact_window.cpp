@@ -72,6 +72,7 @@ QImage IconImage(std::int32_t iconId) {
 
 TformInteract::TformInteract() {
     setWindowTitle(QStringLiteral("Interact"));
+    CloseOnEscape(*this);
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     auto* stType = new QLabel(QStringLiteral("String"));
@@ -208,6 +209,7 @@ std::optional<std::string> AtomHelpKeyword(const std::string& name) {
 TformAtomInfo::TformAtomInfo() {
     setWindowTitle(QStringLiteral("Atom Information"));
     setWindowFlags(Qt::Tool);
+    CloseOnEscape(*this);
     auto* layout = new QVBoxLayout(this);
     // The name and the information text stand on the tooltip colour.
     QPalette tooltip = palette();

@@ -26,8 +26,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 
 #include "builtins/script_execution.h"
+#include "environment/main/busy_cursor.h"
 #include "environment/results/chart_colors.h"
 #include "environment/results/chart_window.h"
 #include "environment/script/script_overview.h"
@@ -258,6 +260,7 @@ void TQ7ScriptEditor::ApplySettings(const TEditorSettings& settings) {
     IndentText = std::string(static_cast<std::size_t>(std::max(Settings.Tabsize, 0)), ' ');
     ApplyColours();
     if (fontChanged) {
+        const TBusyCursor busy; // the whole text is laid out again in the new font
         const QTextCursor kept = textCursor();
         ApplyFont();
         setPlainText(Q(text));
@@ -571,13 +574,16 @@ void TQ7ScriptEditor::keyPressEvent(QKeyEvent* event) {
             return;
         }
         break;
-    case Qt::Key_F1: HelpOnWord(); return;
-    case Qt::Key_F2: OverviewCommand(3920); return;
-    case Qt::Key_F3: OverviewCommand(3922); return;
-    case Qt::Key_F4: OverviewCommand(3924); return;
-    case Qt::Key_F8: OverviewCommand(3926); return;
-    case Qt::Key_F10: CheckSyntax(); return;
-    case Qt::Key_F12: ShowSyntaxTree(); return;
+    case Qt::Key_F1:
+    case Qt::Key_F2:
+    case Qt::Key_F3:
+    case Qt::Key_F4:
+    case Qt::Key_F8:
+    case Qt::Key_F10:
+    case Qt::Key_F12:
+        if (!Coloured) break; // a plain editor has no such commands in its menu either
+        RunFunctionKey(event->key());
+        return;
     default:
         if (HandleTypedBracket(event)) return;
         if (ctrl && event->key() == Qt::Key_Z) return UndoEdit();
@@ -592,6 +598,19 @@ void TQ7ScriptEditor::keyPressEvent(QKeyEvent* event) {
         break;
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+void TQ7ScriptEditor::RunFunctionKey(int key) {
+    switch (key) {
+    case Qt::Key_F1: return HelpOnWord();
+    case Qt::Key_F2: return OverviewCommand(3920);
+    case Qt::Key_F3: return OverviewCommand(3922);
+    case Qt::Key_F4: return OverviewCommand(3924);
+    case Qt::Key_F8: return OverviewCommand(3926);
+    case Qt::Key_F10: return CheckSyntax();
+    case Qt::Key_F12: return ShowSyntaxTree();
+    default: return;
+    }
 }
 
 bool TQ7ScriptEditor::HandleBackspace(QKeyEvent* event) {
@@ -853,7 +872,7 @@ void TQ7ScriptEditor::Replace(const std::string& search, const std::string& repl
 }
 
 int TQ7ScriptEditor::ReplaceAll(const std::string& search, const std::string& replacement, bool matchCase) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::optional<TBusyCursor> busy(std::in_place);
     const QString shown = toPlainText();
     const std::string text = S(shown);
     // SearchStart counts the editor's characters; the text here is UTF-8.
@@ -868,7 +887,7 @@ int TQ7ScriptEditor::ReplaceAll(const std::string& search, const std::string& re
         cursor.endEditBlock();
     }
     Found = false;
-    QApplication::restoreOverrideCursor();
+    busy.reset();
     // Replace All repeats Find Next until it finds nothing more, and ends as that search ends.
     ReportNotFound();
     return result.Count;
@@ -944,6 +963,7 @@ QDialog* TQ7ScriptEditor::MakeFindDialog(bool withReplace) {
 }
 
 bool TQ7ScriptEditor::SaveToFile(const std::string& fileName, std::string& error) {
+    const TBusyCursor busy;
     std::vector<std::string> lines = Lines();
     std::string text;
     for (std::string& line : lines)
@@ -959,6 +979,7 @@ bool TQ7ScriptEditor::SaveToFile(const std::string& fileName, std::string& error
 }
 
 bool TQ7ScriptEditor::LoadFromFile(const std::string& fileName, std::string& error) {
+    const TBusyCursor busy;
     std::string bytes;
     try {
         bytes = ReadPageFile(fileName);

@@ -149,6 +149,8 @@ protected:
 private:
     bool HandleCompletionKey(QKeyEvent* event);
     void ReportNotFound();
+    // F1 to F12: help, the overview commands, the syntax check and tree of a coloured editor.
+    void RunFunctionKey(int key);
     bool HandleBackspace(QKeyEvent* event);
     void BlockIndent(bool unindent);
     void AutoIndent(QKeyEvent* event);

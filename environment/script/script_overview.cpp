@@ -36,6 +36,7 @@ TformQ7ScriptOverview::TformQ7ScriptOverview(QWidget* owner)
       Update(new QCheckBox(QStringLiteral("Update"), this)), Description(new QPlainTextEdit(this)) {
     setObjectName(kOverviewFormName);
     setWindowTitle("Q7Script");
+    CloseOnEscape(*this);
     setMinimumSize(kMinWidth, kMinHeight);
     Categories->setMaxVisibleItems(20);
     Creators->hide();

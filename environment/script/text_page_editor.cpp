@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "environment/results/rich_text_view.h"
+#include "kernel/documents/rich_text.h"
 #include "kernel/files/binary_filer.h"
 
 namespace kq {
@@ -35,18 +36,31 @@ public:
         Edit_.document()->setDefaultFont(QFont("Courier New"));
     }
     QWidget* Widget() override { return &Edit_; }
+    // A file that is not rich text is edited as plain text and saved as plain text again, with the
+    // line ends it had, so that a page never turns a text file into rich text.
     void LoadFile(const std::string& fileName) override {
-        ShowRichDocument(ReadRichText(ReadPageFile(fileName)), *Edit_.document());
+        const std::string bytes = ReadPageFile(fileName);
+        Plain_ = !IsRichText(bytes);
+        PlainLineEnd_ = bytes.find("\r\n") != std::string::npos || bytes.find('\n') == std::string::npos ? "\r\n" : "\n";
+        ShowRichDocument(ReadRichText(bytes), *Edit_.document());
     }
     void SaveFile(const std::string& fileName) override {
-        WritePageFile(fileName, WriteRichText(RichDocumentOf(*Edit_.document())));
+        WritePageFile(fileName, Plain_ ? PlainText() : WriteRichText(RichDocumentOf(*Edit_.document())));
     }
     bool Modified() const override { return Edit_.document()->isModified(); }
     void SetModified(bool modified) override { Edit_.document()->setModified(modified); }
     void Print(QPrinter& printer) override { Edit_.print(&printer); }
 
 private:
+    std::string PlainText() const {
+        std::string lines;
+        for (char c : Edit_.document()->toPlainText().toStdString()) lines += c == '\n' ? PlainLineEnd_ : std::string(1, c);
+        return lines;
+    }
+
     QTextEdit Edit_;
+    bool Plain_ = false;
+    std::string PlainLineEnd_ = "\r\n";
 };
 
 } // namespace

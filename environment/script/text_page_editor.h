@@ -30,7 +30,8 @@ public:
 };
 
 // A rich edit without word wrap in "Courier New" that takes tabs; a file that is not rich text
-// comes in as plain text, and the page saves rich text.
+// comes in as plain text and is saved as plain text with its own line ends, any other page saves
+// rich text.
 std::unique_ptr<TTextPageEditor> MakeRichTextPageEditor();
 
 // The editor of script pages: plain text kept in the file's own encoding with CR LF line ends.

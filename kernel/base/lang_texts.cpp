@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <fstream>
 #include <unordered_map>
+#include <vector>
 
 namespace kq {
 
@@ -42,29 +43,87 @@ void ParseLine(std::string_view line, std::unordered_map<int, std::string>& text
     texts[id] = Unescape(line.substr(tab + 1));
 }
 
+// How the last catalogue that did not load failed: not found, or found without a readable line.
+struct TLoadFailure {
+    std::string FileName, Path;
+    bool Found = false;
+};
+
+TLoadFailure& LastFailure() {
+    static TLoadFailure failure;
+    return failure;
+}
+
+// Reads the lines of Path into Texts; false when the file cannot be opened.
+bool ReadCatalogue(const std::string& path, std::unordered_map<int, std::string>& texts) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    for (std::string line; std::getline(in, line);) ParseLine(line, texts);
+    return true;
+}
+
+// The two places a catalogue is looked for: beside the program, then in the build tree.
+std::vector<std::string> CatalogueFolders() {
+    std::vector<std::string> folders{ProgramFolder()};
+    const std::string build = std::string(KQ_BUILD_DATA_DIR) + "/";
+    if (build != folders[0]) folders.push_back(build);
+    return folders;
+}
+
+// The texts of the English catalogue, the program's own: a text another catalogue lacks is taken
+// from here, so that no message or window reads empty. Read once, when first needed.
+const std::unordered_map<int, std::string>& EnglishTexts() {
+    static const std::unordered_map<int, std::string> texts = [] {
+        std::unordered_map<int, std::string> read;
+        for (const std::string& folder : CatalogueFolders())
+            if (ReadCatalogue(folder + LanguageFileName(kDefaultLanguage), read) && !read.empty()) break;
+        return read;
+    }();
+    return texts;
+}
+
+const std::string* FindText(int id) {
+    auto it = Catalogue().find(id);
+    if (it != Catalogue().end()) return &it->second;
+    const std::unordered_map<int, std::string>& english = EnglishTexts();
+    auto fallback = english.find(id);
+    return fallback != english.end() ? &fallback->second : nullptr;
+}
+
 } // namespace
 
 std::string LanguageFileName(int number) { return "kq" + std::to_string(number) + ".lang"; }
 
 bool LoadLanguageCatalogue(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
     std::unordered_map<int, std::string> texts;
-    for (std::string line; std::getline(in, line);) ParseLine(line, texts);
+    const bool found = ReadCatalogue(path, texts);
+    if (!found || texts.empty()) {
+        const std::size_t slash = path.find_last_of('/');
+        LastFailure() = {slash == std::string::npos ? path : path.substr(slash + 1), path, found};
+        return false;
+    }
     Catalogue() = std::move(texts);
     return true;
 }
 
 bool LoadLanguageModule(int number) {
     const std::string name = LanguageFileName(number);
-    if (LoadLanguageCatalogue(ProgramFolder() + name)) return true;
-    if (LoadLanguageCatalogue(std::string(KQ_BUILD_DATA_DIR) + "/" + name)) return true;
+    for (const std::string& folder : CatalogueFolders()) {
+        if (LoadLanguageCatalogue(folder + name)) return true;
+        if (LastFailure().Found) break; // a catalogue without texts is refused, not passed over
+    }
     Catalogue().clear();
     return false;
 }
 
 std::string LanguageModuleMissingText(int number) {
-    return "Language module " + LanguageFileName(number) + " could not be located";
+    const std::string name = LanguageFileName(number);
+    const TLoadFailure& failure = LastFailure();
+    if (failure.Found && failure.FileName == name)
+        return "Language module " + name + " holds no texts: " + failure.Path;
+    std::string places;
+    for (const std::string& folder : CatalogueFolders()) places += (places.empty() ? "" : " or ") + folder;
+    return "Language module " + name + " could not be located in " + places;
 }
 
 // The language text Id with each "%s" replaced by the next of Args.
@@ -81,11 +140,11 @@ std::string LangTextWith(int id, std::initializer_list<std::string> args) {
 }
 
 std::string GetLangText(int id) {
-    auto it = Catalogue().find(id);
-    return it != Catalogue().end() ? it->second : std::string();
+    const std::string* text = FindText(id);
+    return text != nullptr ? *text : std::string();
 }
 
-bool HasLangText(int id) { return Catalogue().count(id) != 0; }
+bool HasLangText(int id) { return FindText(id) != nullptr; }
 
 bool LanguageModuleLoaded() { return !Catalogue().empty(); }
 

@@ -15,21 +15,25 @@ std::string LanguageFileName(int number);
 
 // Replaces the texts held before with those of the catalogue of language Number, looked for beside
 // the program and then in the build tree. False, with the texts held before dropped, when neither
-// place has it; the caller shows LanguageModuleMissingText.
+// place has it or the one found holds no readable line; the caller shows LanguageModuleMissingText.
 bool LoadLanguageModule(int number);
 
-// Loads the catalogue at Path (tests, and the two places above).
+// Loads the catalogue at Path (tests, and the two places above); a file without a readable line is
+// refused and the texts held before stay.
 bool LoadLanguageCatalogue(const std::string& path);
 
-// "Language module <file> could not be located".
+// Why the catalogue of language Number did not load: "Language module <file> could not be located in
+// <folders>", or "Language module <file> holds no texts: <path>".
 std::string LanguageModuleMissingText(int number);
 
-// The text with number Id; empty when the catalogue lacks it or none is loaded.
+// The text with number Id. A number the catalogue lacks (or every number, with none loaded) reads
+// as the English catalogue's text: the program's own texts, which no catalogue takes away. Empty
+// when that lacks it too.
 std::string GetLangText(int id);
 // The language text Id with each "%s" replaced by the next of Args.
 std::string LangTextWith(int id, std::initializer_list<std::string> args);
 
-// True when the catalogue holds text Id.
+// True when GetLangText(Id) finds a text.
 bool HasLangText(int id);
 // True while a catalogue with at least one text is loaded.
 bool LanguageModuleLoaded();

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Starts kq on a script that shows the status window of a long task and checks that the window
-# manager gives it a frame without a title bar (no system buttons): its frame is as thick at the top
-# as at the bottom. Then lets the script end kq. Runs inside run_on_xvfb.sh, with a window manager.
+# manager gives it a title bar, where "Status" is seen: its frame is thicker at the top than at the
+# bottom. Then lets the script end kq. Runs inside run_on_xvfb.sh, with a window manager.
 set -u
 . "$(dirname "$0")/../journeys/x11_windows.sh"
 start_kq_in_work_folder "$1" "$2"
@@ -17,7 +17,8 @@ wait "$pid"
 echo "frame (left, right, top, bottom): $extents"
 top=$(echo "$extents" | cut -d, -f3 | tr -d ' ')
 bottom=$(echo "$extents" | cut -d, -f4 | tr -d ' ')
-if [ -z "$top" ] || [ "$top" != "$bottom" ]; then
-  echo "the status window has a title bar"
+if [ -z "$top" ] || [ "$top" -le "$bottom" ]; then
+  echo "the status window has no title bar"
   exit 1
 fi
+

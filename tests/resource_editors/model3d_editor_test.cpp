@@ -222,6 +222,21 @@ TEST_F(GLModel3DEditor, OkRefusesWhatItCannotStore) {
     EXPECT_EQ(Views().Models3D().Count(), 1);
 }
 
+// A file name typed into the field loads when the field is left, as a browsed one does, and once.
+TEST_F(GLModel3DEditor, ATypedFileNameLoadsTheModel) {
+    const std::string file = WriteBoxModel("typed.wrl");
+    TModel3DEditor editor(nullptr, 0);
+    Show(editor);
+    editor.FileName->setText(QString::fromStdString(file));
+    editor.FileName->editingFinished();
+    ASSERT_NE(editor.Model(), nullptr);
+    EXPECT_EQ(editor.Name->text(), "typed.wrl");
+    const IModel3D* loaded = editor.Model();
+    editor.FileName->editingFinished();
+    EXPECT_EQ(editor.Model(), loaded) << "the same name is not read again";
+    EXPECT_TRUE(Env->Errors.empty());
+}
+
 TEST_F(GLModel3DEditor, AFileThatDoesNotLoadLeavesNoModel) {
     TModel3DEditor editor(nullptr, 0);
     Show(editor);

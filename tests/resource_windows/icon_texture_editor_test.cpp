@@ -273,20 +273,50 @@ TEST_F(IconTextureEditorTest, ThePreviewWindowStandsAtTheDialogsRightEdgeWithIts
     }
 }
 
+// On a 1280 pixels wide screen, a dialog with no room beside it on either side moves left so that the
+// preview stands beside it, not over its buttons.
+TEST_F(IconTextureEditorTest, TheDialogMovesLeftForThePreviewWhereTheScreenHasRoomForBoth) {
+    if (QGuiApplication::platformName() == "offscreen") GTEST_SKIP() << "runs under a virtual X server";
+    TAddIconForm form(nullptr, 0, false);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.frameGeometry() != form.geometry(); }));
+    const QRect screen = form.screen()->availableGeometry();
+    const int left = screen.center().x() - form.frameGeometry().width() / 2 - 40;
+    if (left - form.frameGeometry().width() >= screen.left()) GTEST_SKIP() << "the dialog is too narrow here";
+    form.move(left, 80);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.frameGeometry().left() == left; }));
+    ASSERT_TRUE(form.LoadPicture(Picture("wide.bmp", 4, 4)));
+    ASSERT_TRUE(QTest::qWaitFor([&form] { return form.Preview() != nullptr; }));
+    TPreview2DForm& preview = *form.Preview();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview.frameGeometry() != preview.geometry(); }));
+    QTest::qWait(200);
+    EXPECT_FALSE(form.frameGeometry().intersects(preview.frameGeometry()))
+        << "dialog at " << form.frameGeometry().left() << ", preview at " << preview.frameGeometry().left();
+    EXPECT_LT(form.frameGeometry().left(), left);
+    form.close();
+}
+
 // The preview goes right of the dialog where the screen has room for a frame as wide as the
 // dialog's, else left of it where that has room: pushed back onto the screen by a window manager,
-// it would cover the dialog's fields and buttons. Without room on either side it stays right.
-TEST(PreviewPlacement, ThePreviewStandsWhereTheScreenHasRoomBesideTheDialog) {
+// it would cover the dialog's fields and buttons. Without room on either side the dialog moves left
+// where the screen is wide enough for both, else the preview takes the wider room, narrower.
+TEST(PreviewPlacement, ThePreviewNeverStandsOverTheDialog) {
     const QRect screen(0, 0, 1280, 1024);
     struct TCase {
         int DialogLeft, DialogWidth;
-        int PreviewLeft;
+        TPreviewPlace Place;
     };
-    for (const TCase& row : {TCase{100, 400, 500}, TCase{480, 400, 880}, // room on the right
-                             TCase{481, 400, 81}, TCase{880, 400, 480},  // room on the left only
-                             TCase{300, 700, 1000}}) {                   // room on neither side
+    for (const TCase& row : {TCase{100, 400, {100, 500, 400}}, TCase{480, 400, {480, 880, 400}}, // right
+                             TCase{481, 400, {481, 81, 400}}, TCase{880, 400, {880, 480, 400}},  // left
+                             TCase{414, 470, {340, 810, 470}},   // both fit once the dialog moves left
+                             TCase{100, 700, {100, 800, 480}},  // narrower, in the wider room
+                             TCase{500, 700, {500, 0, 500}}}) {
         SCOPED_TRACE(testing::Message() << row.DialogLeft << " " << row.DialogWidth);
-        EXPECT_EQ(PreviewLeft(QRect(row.DialogLeft, 80, row.DialogWidth, 300), screen), row.PreviewLeft);
+        const TPreviewPlace place = PlacePreview(QRect(row.DialogLeft, 80, row.DialogWidth, 300), screen);
+        EXPECT_EQ(place, row.Place) << place.DialogLeft << " " << place.PreviewLeft << " " << place.PreviewWidth;
+        const QRect dialog(place.DialogLeft, 80, row.DialogWidth, 300), preview(place.PreviewLeft, 80, place.PreviewWidth, 300);
+        EXPECT_FALSE(dialog.intersects(preview));
+        EXPECT_TRUE(screen.contains(dialog) && screen.contains(preview));
     }
 }
 
@@ -399,6 +429,25 @@ TEST_F(IconTextureEditorTest, AFileThatDoesNotLoadLeavesTheDialogEmpty) {
     EXPECT_TRUE(form.FileNameEdit().text().isEmpty());
     for (int group = 0; group < 6; ++group)
         EXPECT_FALSE(form.Group(group).isVisibleTo(&form));
+}
+
+// A file name typed into the field loads when the modeller leaves it, as Browse does, and once.
+TEST_F(IconTextureEditorTest, ATypedFileNameLoadsThePicture) {
+    const std::string file = Picture("typed.bmp", 12, 8);
+    TAddIconForm form(nullptr, 0, false);
+    ASSERT_TRUE(form.Prepare());
+    Env->Shown.clear();
+    form.FileNameEdit().setText(QString::fromStdString(file));
+    form.FileNameEdit().editingFinished();
+    ASSERT_NE(form.DrawObject(), nullptr);
+    EXPECT_EQ(form.NameEdit().text(), "typed.bmp");
+    form.NameEdit().setText("Mine");
+    form.FileNameEdit().editingFinished();
+    EXPECT_EQ(form.NameEdit().text(), "Mine") << "the same name is not loaded again";
+    form.FileNameEdit().setText(QString::fromStdString(file + ".missing.png"));
+    form.FileNameEdit().editingFinished();
+    EXPECT_EQ(Env->Shown.size(), 1u) << "a typed name that does not load says why";
+    EXPECT_EQ(form.DrawObject(), nullptr);
 }
 
 TEST_F(IconTextureEditorTest, TextureModeFiltersTakeRasterPicturesOnly) {

@@ -304,7 +304,8 @@ TEST_F(OptionsDialogTest, TheLabelsFollowTheCatalogue) {
     }
     for (const QLabel* label : translated.findChildren<QLabel*>()) {
         if (Tag(*label) != 3707) continue;
-        EXPECT_EQ(label->text(), "") << "a text the catalogue lacks reads as empty";
+        EXPECT_EQ(label->text(), QString::fromStdString(GetLangText(3707)))
+            << "a text the catalogue lacks reads as the English catalogue's";
     }
     EXPECT_EQ(Dialog->windowTitle(), QString::fromStdString(GetLangText(3702)));
 }

@@ -89,6 +89,22 @@ TEST_F(LayersDialogTest, DelOnAClickedRowRemovesItsLayer) {
     QApplication::setActiveWindow(nullptr);
 }
 
+// The window opens high enough for several rows (the chooser too), and a name field shows a whole
+// "NewLayer12" beside the two switches, which are pictures.
+TEST_F(LayersDialogTest, TheWindowShowsSeveralRowsWithTheirNamesWhole) {
+    for (int i = 2; i <= 12; ++i) Table().RegisterLayer("NewLayer" + std::to_string(i), kLayerVisible, 0);
+    TLayerForm form;
+    form.show();
+    QApplication::processEvents();
+    ASSERT_EQ(form.Rows().size(), 12u);
+    const int rowHeight = form.Rows()[1].Panel->geometry().top() - form.Rows()[0].Panel->geometry().top();
+    EXPECT_GE(form.Rows()[0].Panel->parentWidget()->parentWidget()->height(), 8 * rowHeight);
+    EXPECT_EQ(form.width(), 300);
+    const QLineEdit& name = *form.Rows()[11].edLayerName;
+    EXPECT_GE(name.width(), name.fontMetrics().horizontalAdvance("NewLayer12") + 12);
+    EXPECT_FALSE(form.Rows()[0].Visibility->icon().isNull());
+}
+
 TEST_F(LayersDialogTest, AddRemoveAndCurrentLayer) {
     TLayerForm form;
     form.RefreshLayers();

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QScreen>
 #include <QStatusBar>
 #include <QMenu>
@@ -112,6 +114,32 @@ TEST_F(ModelTreeWindowTest, TheTreeShowsTheSubTreeWithPositionsAndTheEditorPages
     EXPECT_EQ(Editor().NameField().text(), "Model");
     EXPECT_TRUE(Editor().PageControl().isVisible());
     EXPECT_EQ(Run("TreeAtom"), AtomHandle(Model));
+}
+
+// An atom without a table gets one from the Table page: leaving Columns while Rows is still 0 keeps
+// both numbers, and the size takes effect once both are non-zero, in either order.
+TEST_F(ModelTreeWindowTest, TheTablePageGivesATableFieldByField) {
+    ShowModelTree();
+    for (const bool columnsFirst : {true, false}) {
+        SCOPED_TRACE(columnsFirst ? "columns first" : "rows first");
+        Run("SetTable(0, 0, " + Ref(Queue) + ")");
+        ASSERT_TRUE(Editor().SelectAtomNode(Server));
+        ASSERT_TRUE(Editor().SelectAtomNode(Queue));
+        QLineEdit& first = columnsFirst ? Editor().TableColumnField() : Editor().TableRowField();
+        QLineEdit& second = columnsFirst ? Editor().TableRowField() : Editor().TableColumnField();
+        first.setText("4");
+        first.editingFinished();
+        EXPECT_EQ(first.text(), "4");
+        EXPECT_EQ(second.text(), "0");
+        EXPECT_FALSE(Editor().TableGrid().isVisibleTo(&Editor()));
+        second.setText("3");
+        second.editingFinished();
+        EXPECT_EQ(first.text(), "4");
+        EXPECT_EQ(second.text(), "3");
+        ASSERT_TRUE(Editor().SelectAtomNode(Server));
+        EXPECT_EQ(Run("nRows(" + Ref(Queue) + ")"), columnsFirst ? 3 : 4);
+        EXPECT_EQ(Run("nCols(" + Ref(Queue) + ")"), columnsFirst ? 4 : 3);
+    }
 }
 
 // The Table page's context menu: its six items, opened by the right button, and its commands on the
@@ -607,6 +635,26 @@ TEST_F(ModelTreeWindowTest, TheRotationGridsNamesTake93Pixels) {
 
 // The attribute grid is as high as its rows (17 pixels each and 4 more) below the count at the top
 // of the page; with more rows than the page holds it is as high as the page lets it be and scrolls.
+// A negative attribute count typed is refused: no question, and the atom keeps its attributes.
+TEST_F(ModelTreeWindowTest, ANegativeAttributeCountIsRefused) {
+    ShowModelTree();
+    ASSERT_TRUE(Editor().SelectAtomNode(Queue));
+    Editor().AttributeCountField().setText("2");
+    Editor().AttributeCountField().editingFinished();
+    SetCell(Editor().AttributeGrid(), 2, 2, "5");
+    ASSERT_TRUE(Editor().SelectAtomNode(Server));
+    ASSERT_EQ(Run("Att(2, " + Ref(Queue) + ")"), 5);
+    ASSERT_TRUE(Editor().SelectAtomNode(Queue));
+    Answering->Answer = TAnswer::Yes;
+    const std::size_t shown = Answering->Shown.size();
+    Editor().AttributeCountField().setText("-3");
+    Editor().AttributeCountField().editingFinished();
+    EXPECT_EQ(Editor().AttributeCountField().text(), "2");
+    EXPECT_EQ(Answering->Shown.size(), shown) << "no question";
+    ASSERT_TRUE(Editor().SelectAtomNode(Server));
+    EXPECT_EQ(Run("Att(2, " + Ref(Queue) + ")"), 5);
+}
+
 TEST_F(ModelTreeWindowTest, TheAttributeGridIsAsHighAsItsRows) {
     ShowModelTree();
     ASSERT_TRUE(Editor().SelectAtomNode(Queue));
@@ -1256,10 +1304,9 @@ TEST_F(ModelTreeWindowTest, TheFindDialogsOptionsDecideWhatMatches) {
     for (const TCase& c : cases) {
         ASSERT_TRUE(Editor().SelectAtomNode(Model));
         TFindOptions asked;
-        Editor().RunFindDialog = [&asked, &c](TFindOptions& options) {
+        Editor().RunFindDialog = [&asked, &c](const TFindOptions& options, const TFindSearch& search) {
             asked = options;
-            options = c.Options;
-            return true;
+            EXPECT_EQ(search(c.Options), c.Found != nullptr);
         };
         Editor().ShowFindDialog();
         const std::string what = c.Options.Text.toStdString() + (c.Options.WholeWord ? " whole" : "") +
@@ -1271,6 +1318,32 @@ TEST_F(ModelTreeWindowTest, TheFindDialogsOptionsDecideWhatMatches) {
         EXPECT_EQ(asked.WholeWord, c.Options.WholeWord) << what;
         EXPECT_EQ(asked.MatchCase, c.Options.MatchCase) << what;
     }
+}
+
+// The find dialog searches at Find Next: after a miss ("not found") it stays open for another try,
+// a hit closes it.
+TEST_F(ModelTreeWindowTest, TheFindDialogStaysOpenAfterAMiss) {
+    ShowModelTree();
+    ASSERT_TRUE(Editor().SelectAtomNode(Model));
+    const std::size_t shown = Answering->Shown.size();
+    std::vector<bool> openAfter;
+    auto findNext = [&openAfter](const QString& text) {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return openAfter.push_back(false);
+        dialog->findChild<QLineEdit*>(QStringLiteral("text"))->setText(text);
+        auto* box = dialog->findChild<QDialogButtonBox*>();
+        for (QAbstractButton* button : box->buttons())
+            if (box->buttonRole(button) == QDialogButtonBox::AcceptRole) button->click();
+        openAfter.push_back(dialog->isVisible());
+    };
+    QTimer::singleShot(0, [&] {
+        findNext("nothing");
+        findNext("Server");
+    });
+    Editor().ShowFindDialog();
+    EXPECT_EQ(openAfter, (std::vector<bool>{true, false}));
+    EXPECT_EQ(Run("TreeAtom"), AtomHandle(Server));
+    EXPECT_EQ(Answering->Shown.size(), shown + 1) << "one \"not found\" box";
 }
 
 TEST_F(ModelTreeWindowTest, DraggingOnTheTreeOffersTheShownAtom) {

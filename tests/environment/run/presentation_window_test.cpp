@@ -14,7 +14,10 @@ namespace {
 class TRecordingBackend : public MediaBackend {
 public:
     explicit TRecordingBackend(std::vector<std::string>& log) : Log_(log) {}
-    void Open(const std::string& fileName) override { Log_.push_back("open " + fileName); }
+    bool Open(const std::string& fileName, const MediaErrorLine&) override {
+        Log_.push_back("open " + fileName);
+        return true;
+    }
     void Close() override { Log_.push_back("close"); }
     void Play() override { Log_.push_back("play"); }
     void Stop() override { Log_.push_back("stop"); }
@@ -78,6 +81,17 @@ TEST_F(PresentationWindowTest, ThePictureAreaFitsThePictureWithinTheWindow) {
     EXPECT_EQ(tall.TextReserve, 200);
     EXPECT_EQ(tall.pnBottom->height(), 200) << "window height minus the text's reserve";
     EXPECT_EQ(tall.reInfo->toPlainText(), "Welcome");
+}
+
+// The width given holds also for a picture wider than it, and for the default width with a text.
+TEST_F(PresentationWindowTest, TheWindowTakesTheWidthGivenWhateverItShows) {
+    WritePicture("wide.bmp", 640, 100);
+    WriteFile("wide.rtf", "{\\rtf1 Welcome\\par}");
+    Presentations.Show({Path("wide"), false, 0, 0, 0, 0});
+    Presentations.Show({Path("wide"), false, 10, 20, 250, 450});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Presentations.Windows()[0]->size(), QSize(200, 500));
+    EXPECT_EQ(Presentations.Windows()[1]->size(), QSize(250, 450));
 }
 
 TEST_F(PresentationWindowTest, ClosingOneWindowStopsItsSoundAndLeavesTheOther) {

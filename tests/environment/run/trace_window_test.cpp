@@ -104,6 +104,22 @@ TEST_F(TraceWindowTest, ALongLastLineComesIntoViewFromItsStart) {
     EXPECT_EQ(memo.verticalScrollBar()->value(), memo.verticalScrollBar()->maximum());
 }
 
+// A multi-line error (a whole file quoted) shows its first line as the last error, and the window
+// stays the height it had.
+TEST_F(TraceWindowTest, AMultiLineErrorShowsItsFirstLineAndKeepsTheWindowsHeight) {
+    tracers.AddTraceLine("short", true);
+    TformTrace* errors = tracers.ErrorTracer();
+    QApplication::processEvents();
+    const int height = errors->height();
+    std::string quoted = "Unknown function or variable \"x\" in";
+    for (int line = 0; line < 200; ++line) quoted += "\r\nline " + std::to_string(line);
+    tracers.AddTraceLine(quoted, true);
+    QApplication::processEvents();
+    EXPECT_EQ(errors->LastErrorLabel().text(), "Unknown function or variable \"x\" in");
+    EXPECT_EQ(errors->height(), height);
+    EXPECT_TRUE(errors->Memo().toPlainText().contains("line 199"));
+}
+
 TEST_F(TraceWindowTest, SilentModeKeepsAHiddenErrorTracerHidden) {
     tracers.CreateErrorTracer();
     gSilentMode = 1;

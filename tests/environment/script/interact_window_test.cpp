@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -21,6 +22,8 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -195,12 +198,13 @@ TEST_F(InteractWindowTest, TheDesktopOpensDocumentsByTheirAddress) {
     QDesktopServices::unsetUrlHandler("file");
 }
 
-// The Qt environment with the desktop's opening of documents noted instead of done.
+// The Qt environment with the desktop's viewer noted instead of started; a viewer that does not open
+// tells it when Opens is false.
 class DocumentsNotedEnvironment : public AnsweringQtEnvironment {
 public:
-    bool OpenDocument(const std::string& document, const std::string&, const std::string&) override {
-        Opened.push_back(document);
-        return Opens;
+    void OpenInDesktopViewer(const std::string& address, std::function<void()> failed) override {
+        Opened.push_back(address);
+        if (!Opens) failed();
     }
     std::vector<std::string> Opened;
     bool Opens = true;
@@ -258,6 +262,31 @@ TEST_F(HelpFileTest, TheNamedFileOpensWhereTheDesktopCanShowIt) {
     Noted->Opens = false;
     Run("Help([" + PathOf("guide.pdf") + "], [INDEX])");
     EXPECT_EQ(Noted->Shown, std::vector<std::string>{GetLangText(6462) + " " + PathOf("guide.pdf")});
+}
+
+// The desktop's opener (xdg-open) that finds no viewer, or fails in it, ends with a failure code: the
+// help file is named in the error box then, and not when the viewer opens it.
+TEST_F(InteractWindowTest, AHelpViewerThatFailsIsTheErrorBox) {
+    const std::filesystem::path bin = Folder / "bin";
+    std::filesystem::create_directories(bin);
+    std::ofstream(Folder / "notes.txt") << "help";
+    const std::string path = (Folder / "notes.txt").string();
+    const char* savedPath = std::getenv("PATH");
+    const std::string kept = savedPath != nullptr ? savedPath : "";
+    for (const int code : {3, 0}) {
+        SCOPED_TRACE(code);
+        std::ofstream(bin / "xdg-open") << "#!/bin/sh\nexit " << code << "\n";
+        std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+        setenv("PATH", (bin.string() + ":" + kept).c_str(), 1);
+        Answering->Shown.clear();
+        Run("Help([" + path + "], [INDEX])");
+        QDeadlineTimer bound(10000);
+        while (Answering->Shown.empty() && !bound.hasExpired() && (code != 0 || bound.remainingTime() > 8000))
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        setenv("PATH", kept.c_str(), 1);
+        EXPECT_EQ(Answering->Shown, code == 0 ? std::vector<std::string>{}
+                                              : std::vector<std::string>{GetLangText(6462) + " " + path});
+    }
 }
 
 TEST_F(InteractWindowTest, PagesAreClosedAfterAskingButNeverTheLast) {

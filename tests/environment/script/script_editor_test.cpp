@@ -649,6 +649,15 @@ TEST_F(ScriptEditorTest, SyntaxCheckReportsItsVerdict) {
     EXPECT_EQ(errors.back(), GetLangText(3905));
 }
 
+// A plain (uncoloured) editor has no syntax check in its menu, and F10 runs none.
+TEST_F(ScriptEditorTest, APlainEditorRunsNoSyntaxCheck) {
+    TScriptEditor plain(nullptr, 1, false);
+    plain.Editor().SetScriptText("Max(1, 2");
+    Press(plain.Editor(), Qt::Key_F10);
+    EXPECT_TRUE(TakeErrors().empty());
+    EXPECT_EQ(plain.Editor().PlainText(), "Max(1, 2");
+}
+
 // The keys of the editor's own menu are the editor's while it has the keyboard, also where the
 // window that holds it gives the same keys to commands of its own (the model tree's Find Atom on
 // Ctrl+F, its Search Again on F3); other keys, and every key of a read-only editor, reach the window.

@@ -107,6 +107,28 @@ TEST_F(TextEditorWindowTest, ARichPageMarksItsEditsAndSavesRichText) {
     EXPECT_FALSE(Editor->FPage->Editor().Modified());
 }
 
+// DisplayEditorFile(file, 1) on a text file: the page shows it as plain text and writes plain text
+// back, with the line ends the file had.
+TEST_F(TextEditorWindowTest, ARichPageSavesAPlainTextFileAsPlainText) {
+    const struct {
+        const char* read;
+        const char* written;
+    } cases[] = {{"first\nsecond\n", "typedfirst\nsecond\n"},
+                 {"first\r\nsecond", "typedfirst\r\nsecond"},
+                 {"", "typed"}};
+    for (const auto& c : cases) {
+        const std::string fileName = Path("notes.txt");
+        std::ofstream(fileName, std::ios::binary | std::ios::trunc) << c.read;
+        Editor->AddPage(fileName, true);
+        auto* edit = qobject_cast<QTextEdit*>(Editor->FPage->Editor().Widget());
+        edit->moveCursor(QTextCursor::Start);
+        edit->insertPlainText("typed");
+        EXPECT_TRUE(Editor->DoSaveFile());
+        EXPECT_EQ(FileText(fileName), c.written) << "read " << c.read;
+        EXPECT_TRUE(Editor->doclosefile());
+    }
+}
+
 TEST_F(TextEditorWindowTest, AFailedSaveKeepsTheMarkAndThePage) {
     TypedPage("missing folder/page.rtf", true);
     Env->Answers = {TAnswer::Yes};

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
+#include "kernel/base/program_folder.h"
 #include "tests/test_folder.h"
 
 namespace kq {
@@ -26,10 +28,47 @@ TEST_F(LangTextsTest, MissingNumberReadsAsEmpty) {
     EXPECT_EQ(GetLangText(99999), "");
 }
 
-TEST_F(LangTextsTest, MissingModuleIsReportedAndLeavesNoTexts) {
+// A missing catalogue lacks every number: each reads as the English catalogue's text, and the box
+// names where the catalogue was looked for.
+TEST_F(LangTextsTest, MissingModuleIsReportedAndKeepsTheEnglishTexts) {
     EXPECT_FALSE(LoadLanguageModule(77));
-    EXPECT_EQ(LanguageModuleMissingText(77), "Language module kq77.lang could not be located");
-    EXPECT_EQ(GetLangText(100), "");
+    EXPECT_FALSE(LanguageModuleLoaded());
+    EXPECT_TRUE(LanguageModuleMissingText(77).starts_with("Language module kq77.lang could not be located in " +
+                                                          ProgramFolder()))
+        << LanguageModuleMissingText(77);
+    EXPECT_EQ(GetLangText(100), "Korvantile Velastro 6");
+    EXPECT_TRUE(HasLangText(100));
+}
+
+// A catalogue without one readable line is refused and says so; the texts held before stay.
+TEST_F(LangTextsTest, ACatalogueWithoutTextsIsRefused) {
+    const std::string folder = TestFilePath("catalogues");
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/kq78.lang";
+    ASSERT_TRUE(LoadLanguageModule(kDefaultLanguage));
+    for (const char* content : {"", "# only a comment\nno number\n\n", "\xff\xfe\x00\x01"}) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+        EXPECT_FALSE(LoadLanguageCatalogue(path));
+        EXPECT_EQ(LanguageModuleMissingText(78), "Language module kq78.lang holds no texts: " + path);
+        EXPECT_EQ(GetLangText(100), "Korvantile Velastro 6");
+        EXPECT_TRUE(LanguageModuleLoaded());
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// A partial catalogue gives its own texts and the English ones for the numbers it lacks.
+TEST_F(LangTextsTest, APartialCatalogueKeepsTheEnglishTextsItLacks) {
+    const std::string path = TestFilePath("partial.lang");
+    std::ofstream(path, std::ios::binary) << "100\tKorvantile auf Deutsch\n";
+    ASSERT_TRUE(LoadLanguageCatalogue(path));
+    EXPECT_EQ(GetLangText(100), "Korvantile auf Deutsch");
+    ASSERT_TRUE(LoadLanguageModule(kDefaultLanguage));
+    const std::string english = GetLangText(5406);
+    ASSERT_FALSE(english.empty());
+    ASSERT_TRUE(LoadLanguageCatalogue(path));
+    EXPECT_EQ(GetLangText(5406), english);
+    EXPECT_EQ(TranslateText(5406, "window's own"), "window's own") << "a window keeps its built-in text";
+    std::remove(path.c_str());
 }
 
 TEST_F(LangTextsTest, CatalogueLinesUnescapeAndSkipCommentsAndMalformedLines) {
