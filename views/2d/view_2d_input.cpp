@@ -391,7 +391,7 @@ void T2DViewEngine::ConnectByChoice(TAtom& atom, int channel, bool input) {
     const std::uint8_t saved = gInterpreter->CodeKind;
     gInterpreter->CodeKind = kCodeAnimation;
     std::string result;
-    gInterpreter->ExecuteText(script, result, [&values](PScriptNode tree) { FillTextSlots(tree, values); });
+    ExecuteWithTextSlots(script, result, values);
     gInterpreter->CodeKind = saved;
     MarkChanged();
 }
