@@ -8,6 +8,8 @@
 #include <iterator>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "guibuilder/core/design/design_values.h"
 #include "guibuilder/core/forms/gui_binary_form.h"
@@ -34,6 +36,11 @@ std::string FullName(const std::string& fileName) {
     std::error_code error;
     const std::filesystem::path path = std::filesystem::absolute(ResolvePath(fileName), error);
     return error ? fileName : path.lexically_normal().string();
+}
+
+// A class's file content, in the form its binary flag chooses.
+std::string WrittenContent(const TFormInfo& form) {
+    return (form.Flags & kFormBinary) != 0 ? WriteFormBinary(form) : WriteFormText(form);
 }
 
 bool ReadWholeFile(const std::string& fileName, std::string& content) {
@@ -266,13 +273,36 @@ bool TFormInspector::SaveFormClass(TFormInfo& form, const std::string& fileName,
     const std::string previous = form.FileName;
     RebasePictureNames(form, fullName);
     form.FileName = fullName;
-    const std::string content = (form.Flags & kFormBinary) != 0 ? WriteFormBinary(form) : WriteFormText(form);
+    const std::string content = WrittenContent(form);
     if (!content.empty() && SaveFormText(fullName, content)) return true;
     std::error_code error;
     if (created) std::filesystem::remove(fullName, error);
     RebasePictureNames(form, previous);
     form.FileName = previous;
     return false;
+}
+
+std::string TFormInspector::SavedContent(TFormInfo& form) {
+    StorePictures(form);
+    return WrittenContent(form);
+}
+
+std::string TFormInspector::ContentWherever(TFormInfo& form) {
+    std::vector<std::pair<int, TVariant>> placed;
+    for (int id : {kPropLeft, kPropTop}) {
+        const int position = form.Kind->IndexOfProperty(id);
+        placed.emplace_back(position, StoredValue(&form, form, position));
+        SetStoredValue(&form, form, position, TVariant::Of(0));
+    }
+    const std::string content = SavedContent(form);
+    for (const auto& [position, value] : placed)
+        SetStoredValue(&form, form, position, value);
+    return content;
+}
+
+bool TFormInspector::DiffersFromFile(TFormInfo& form) {
+    std::string file;
+    return form.FileName.empty() || !ReadWholeFile(form.FileName, file) || file != SavedContent(form);
 }
 
 // --- instances and handles ---

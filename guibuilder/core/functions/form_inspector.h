@@ -70,6 +70,12 @@ public:
     int LoadDefinitionFile(const std::string& fileName, int clashMode, bool showMessages = true);
     // Writes Form beside the file and renames it over; false, and a file that was there kept, on failure.
     bool SaveFormClass(TFormInfo& form, const std::string& fileName, bool overwrite);
+    // What saving Form to its own file writes, and the same wherever its window stands (Left and
+    // Top taken as 0): the window manager places a design window too, which is no change of the class.
+    std::string SavedContent(TFormInfo& form);
+    std::string ContentWherever(TFormInfo& form);
+    // Whether Form's file does not hold what saving it would write; true for a class without a file.
+    bool DiffersFromFile(TFormInfo& form);
     int ParseErrorLine = 0;
 
     // --- instances ---

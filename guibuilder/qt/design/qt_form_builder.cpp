@@ -11,27 +11,40 @@
 #include "environment/main/window_fit.h"
 #include "guibuilder/core/functions/form_inspector.h"
 #include "guibuilder/qt/design/qt_inspector_grid.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/services/environment_services.h"
+#include "kernel/services/service_registry.h"
 
 namespace kq::gui {
 
 namespace {
 
 // Closing a design window closes its editor, once the window's own event is done. The window
-// closes at once, so that a quit of the program, which closes every window, goes on.
+// closes at once when it may (so that a quit of the program, which closes every window, goes on);
+// one the modeller keeps open ignores the close.
 class TCloseWatcher : public QObject {
 public:
-    TCloseWatcher(QObject* parent, std::function<void()> closed)
-        : QObject(parent), Closed_(std::move(closed)) {}
+    TCloseWatcher(QObject* parent, std::function<bool()> mayClose, std::function<void()> closed)
+        : QObject(parent), MayClose_(std::move(mayClose)), Closed_(std::move(closed)) {}
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Close) QTimer::singleShot(0, this, Closed_);
+        if (event->type() != QEvent::Close) return false;
+        if (!MayClose_()) {
+            event->ignore();
+            return true;
+        }
+        QTimer::singleShot(0, this, Closed_);
         return false;
     }
 
 private:
+    std::function<bool()> MayClose_;
     std::function<void()> Closed_;
 };
+
+// The question before a changed class's design window closes: text, the class's name, text.
+constexpr int kSaveChangesText = 5324, kFirstText = 6776;
 
 // Window places a little apart from the window they stand beside.
 constexpr int kBesideGap = 8;
@@ -53,7 +66,7 @@ int ControlIndex(const TFormInfo& form, const TControlInfo* entry) {
 } // namespace
 
 TFormBuilder::TFormBuilder(TFormInspector& registry)
-    : Window_(std::make_unique<TFormInspectorWindow>(registry)) {
+    : Registry_(registry), Window_(std::make_unique<TFormInspectorWindow>(registry)) {
     TFormInspectorWindow& window = *Window_;
     window.ShowDesignWindow = [this](TFormInfo& form) { ShowDesignWindow(form); };
     window.CloseDesignWindow = [this](TFormInfo& form) { CloseDesignWindow(form); };
@@ -70,6 +83,9 @@ TFormBuilder::TFormBuilder(TFormInspector& registry)
     window.PlaceTestWindow = [this](QWidget& test) {
         if (TFormInfo* form = Window_->CurrentEditor(); form != nullptr)
             if (TQtFormDesigner* designer = DesignerOf(*form); designer != nullptr) PlaceBeside(test, *designer);
+    };
+    window.Saved = [this](TFormInfo& form) {
+        if (Opened_.count(&form) != 0) Opened_[&form] = Registry_.ContentWherever(form);
     };
     window.Grid->ReturnToDesigner = [this] {
         if (TFormInfo* form = Window_->CurrentEditor(); form != nullptr)
@@ -131,6 +147,7 @@ void TFormBuilder::CloseDesignWindow(TFormInfo& form) {
     if (found == Designers_.end()) return;
     std::unique_ptr<TQtFormDesigner> closing = std::move(found->second);
     Designers_.erase(found);
+    Opened_.erase(&form);
     if (Window_ != nullptr && Window_->Selection.Form() == &form) Window_->Selection.WriteValues = nullptr;
 }
 
@@ -165,7 +182,30 @@ void TFormBuilder::Wire(TFormInfo& form, TQtFormDesigner& designer) {
     };
     designer.Editor().PaletteKind = Window_->PaletteKind();
     designer.ShownCategories = [this] { return Window_->GridModel.PropertyCategories; };
-    designer.installEventFilter(new TCloseWatcher(&designer, [this, &form] { CloseEditor(form); }));
+    Opened_[&form] = Registry_.ContentWherever(form);
+    designer.installEventFilter(new TCloseWatcher(
+        &designer, [this, &form] { return MayCloseDesignWindow(form); }, [this, &form] { CloseEditor(form); }));
+}
+
+// Changed since it was opened or saved here (wherever its window stands), and not as its file holds
+// it (a script may have saved it).
+bool TFormBuilder::ChangedSinceSaved(TFormInfo& form) {
+    return Registry_.ContentWherever(form) != Opened_[&form] && Registry_.DiffersFromFile(form);
+}
+
+bool TFormBuilder::MayCloseDesignWindow(TFormInfo& form) {
+    if (!ChangedSinceSaved(form)) return true;
+    const std::string question = GetLangText(kSaveChangesText) + " " + form.Name + " " + GetLangText(kFirstText);
+    switch (Environment().AskConfirmation(question, TQuestionButtons::YesNoCancel)) {
+    case TAnswer::Cancel:
+        return false;
+    case TAnswer::Yes:
+        Window_->SetCurrentEditor(&form);
+        Window_->SaveEditForm();
+        return !ChangedSinceSaved(form); // a save cancelled or failed keeps it open
+    default:
+        return true;
+    }
 }
 
 void TFormBuilder::InspectorSelectionChanged() {

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 
 #include "guibuilder/qt/design/qt_form_designer.h"
 #include "guibuilder/qt/design/qt_form_inspector_window.h"
@@ -36,14 +37,20 @@ private:
     void ShowDesignWindow(TFormInfo& form);
     void CloseDesignWindow(TFormInfo& form);
     void Wire(TFormInfo& form, TQtFormDesigner& designer);
+    // Whether the design window of Form may close: a class changed since it was saved is saved
+    // first when the modeller wants it; Cancel keeps the window open.
+    bool MayCloseDesignWindow(TFormInfo& form);
+    bool ChangedSinceSaved(TFormInfo& form);
     // The inspector's selection changed: the design window of its form follows.
     void InspectorSelectionChanged();
     // The designer's selection changed: the inspector shows it.
     void DesignerSelectionChanged(TFormInfo& form, const std::vector<TControlInfo*>& selection);
     void SyncPalette();
 
+    TFormInspector& Registry_;
     std::unique_ptr<TFormInspectorWindow> Window_;
     std::map<const TFormInfo*, std::unique_ptr<TQtFormDesigner>> Designers_;
+    std::map<const TFormInfo*, std::string> Opened_; // each designed class's saved content as it opened
     bool Syncing_ = false;
 };
 

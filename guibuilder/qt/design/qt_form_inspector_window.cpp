@@ -487,7 +487,7 @@ int TFormInspectorWindow::LoadFile(const std::string& fileName, int clashMode) {
 
 void TFormInspectorWindow::SaveTo(const std::string& fileName) {
     // A failed save has shown its own error box.
-    Registry_.SaveFormClass(*CurrentEditor(), fileName, true);
+    if (Registry_.SaveFormClass(*CurrentEditor(), fileName, true) && Saved) Saved(*CurrentEditor());
 }
 
 void TFormInspectorWindow::SaveEditForm() {

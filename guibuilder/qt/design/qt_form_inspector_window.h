@@ -38,7 +38,8 @@ public:
     // Set by the designer: shows the design window of a definition (F11, Open editors) and closes it.
     std::function<void(TFormInfo& form)> ShowDesignWindow;
     std::function<void(TFormInfo& form)> CloseDesignWindow;
-    // Set by the designer: places the shown test window of the current editor.
+    // Set by the designer: hears of a class saved, and places the shown test window of the current editor.
+    std::function<void(TFormInfo& form)> Saved;
     std::function<void(QWidget& testWindow)> PlaceTestWindow;
     // The dialogs of All EditForms: the chosen entry of the sorted list (nothing when cancelled),
     // and a form class's password (empty when cancelled). Tests put their answers here.

@@ -19,6 +19,7 @@
 #include <fstream>
 
 #include "environment/main/window_fit.h"
+#include "kernel/files/byte_stream.h"
 #include "guibuilder/core/instances/windowless_instances.h"
 #include "guibuilder/qt/editors/qt_builder_dialogs.h"
 #include "guibuilder/qt/design/qt_form_builder.h"
@@ -233,6 +234,51 @@ TEST_F(FormBuilderTest, ClosingTheDesignWindowClosesItsEditor) {
     EXPECT_EQ(Window().CurrentEditor(), nullptr);
     EXPECT_EQ(form->Designer, nullptr);
     EXPECT_EQ(registry.FindFormClass("Form1"), form); // registered: it stays
+}
+
+// Closing the design window of a class changed since it was saved asks first: Cancel keeps the
+// window open, Yes saves the class, No lets the changes go; an unchanged class closes at once.
+TEST_F(FormBuilderTest, ClosingAChangedClassAsksToSaveItFirst) {
+    const struct {
+        const char* What;
+        int Change; // 0 none, 1 the caption, 2 the place of the design window only
+        TAnswer Answer;
+        bool Asked, Closed, Saved;
+    } cases[] = {
+        {"unchanged", 0, TAnswer::Yes, false, true, false},
+        {"moved only", 2, TAnswer::Yes, false, true, false},
+        {"changed, Cancel", 1, TAnswer::Cancel, true, false, false},
+        {"changed, Yes", 1, TAnswer::Yes, true, true, true},
+        {"changed, No", 1, TAnswer::No, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TFormInfo* form = LoadSample();
+        ASSERT_NE(form, nullptr);
+        const std::string file = form->FileName;
+        std::string before;
+        ASSERT_TRUE(ReadWholeFile(file, before, 1 << 20));
+        TQtFormDesigner& designer = Designer();
+        if (c.Change == 1) designer.Editor().Form().SetValue(kPropCaption, TVariant::OfText("Changed"));
+        if (c.Change == 2) designer.Editor().Form().SetValue(kPropLeft, TVariant::Of(123));
+        env->Confirmations.clear();
+        env->Answers = {c.Answer};
+        QCloseEvent close;
+        QApplication::sendEvent(&designer, &close);
+        QApplication::processEvents();
+        EXPECT_EQ(env->Confirmations.size(), c.Asked ? 1u : 0u);
+        if (c.Asked && !env->Confirmations.empty()) {
+            EXPECT_EQ(env->Confirmations[0], GetLangText(5324) + " Form1 " + GetLangText(6776));
+        }
+        EXPECT_EQ(close.isAccepted(), c.Closed);
+        EXPECT_EQ(builder->DesignerOf(*form) == nullptr, c.Closed);
+        std::string after;
+        ASSERT_TRUE(ReadWholeFile(file, after, 1 << 20));
+        EXPECT_EQ(after != before, c.Saved);
+        EXPECT_EQ(after.find("Changed") != std::string::npos, c.Saved);
+        builder->CloseEditors();
+        registry.UnregisterFormClass(form);
+    }
 }
 
 // The title bar's close button while the design surface has the focus: the surface loses the focus
