@@ -332,7 +332,8 @@ std::string HeaderLine(int language) {
 }
 
 void WriteLines(const std::string& fileName, const std::string& lines) {
-    if (!ReplaceFileWith(ResolvePath(fileName), lines)) throw std::runtime_error(GetLangText(kTextCannotWriteFile) + " " + fileName);
+    if (!ReplaceFileWith(ResolvePath(fileName), lines))
+        throw std::runtime_error(GetLangText(kTextCannotWriteFile) + " " + fileName + ": " + SystemErrorText(errno));
 }
 
 long double GenerateDLLFuncIndices(int paramCount, TScriptNode* node, std::string& result) {

@@ -129,27 +129,48 @@ bool CopyContent(int source, int out) {
     }
 }
 
-// Opens Target for appending (made when missing), locks it for this process and has Write add the
-// bytes; a failure cuts Target back to its length before, or removes it when it was made here.
-bool AppendLocked(const std::string& target, const std::function<bool(int out)>& write) {
-    int out = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    const bool made = out >= 0;
-    if (!made && errno == EEXIST) out = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (out < 0) return false;
-    while (::flock(out, LOCK_EX) != 0) {
-        if (errno != EINTR) {
+// Whether Handle is still the file that Name names (another process may have removed it meanwhile).
+bool StillNamed(int handle, const std::string& name) {
+    struct stat opened {}, named {};
+    return ::fstat(handle, &opened) == 0 && ::stat(name.c_str(), &named) == 0 && opened.st_ino == named.st_ino &&
+           opened.st_dev == named.st_dev;
+}
+
+// Target opened for appending (made when missing; Made tells) and locked for this process; -1 when
+// that fails.
+int OpenLockedForAppending(const std::string& target, bool& made) {
+    constexpr int kMaxTries = 10;
+    for (int attempt = 0; attempt < kMaxTries; ++attempt) {
+        int out = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        made = out >= 0;
+        if (!made && errno == EEXIST) out = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (out < 0) return -1;
+        int locked = ::flock(out, LOCK_EX);
+        while (locked != 0 && errno == EINTR) locked = ::flock(out, LOCK_EX);
+        if (locked != 0) {
             CloseKeepingError(out);
-            return false;
+            return -1;
         }
+        if (StillNamed(out, target)) return out;
+        ::close(out); // removed by a failed append of another process: open it anew
     }
+    errno = EAGAIN;
+    return -1;
+}
+
+// Opens Target for appending, locks it for this process and has Write add the bytes; a failure cuts
+// Target back to its length before, or removes it when it was made here.
+bool AppendLocked(const std::string& target, const std::function<bool(int out)>& write) {
+    bool made = false;
+    const int out = OpenLockedForAppending(target, made);
+    if (out < 0) return false;
+    // Not synced: an append costs the lines it adds, and a failed write is seen at the write.
     struct stat before {};
-    const bool ok = ::fstat(out, &before) == 0 && write(out) && ::fsync(out) == 0;
+    const bool ok = ::fstat(out, &before) == 0 && write(out);
     if (!ok) {
         const int error = errno;
-        if (made)
-            std::remove(target.c_str());
-        else if (::ftruncate(out, before.st_size) != 0) {
-        }
+        const bool undone = made ? std::remove(target.c_str()) == 0 : ::ftruncate(out, before.st_size) == 0;
+        static_cast<void>(undone); // nothing more can be done when that fails too
         errno = error;
     }
     CloseKeepingError(out); // and with it the lock
@@ -175,9 +196,7 @@ int CreateTempBeside(const std::string& target, std::string& tempName) {
                 ::close(fd);
                 break;
             }
-            struct stat opened {}, named {};
-            const bool stillNamed = ::fstat(fd, &opened) == 0 && ::stat(name.c_str(), &named) == 0 &&
-                                    opened.st_ino == named.st_ino && opened.st_dev == named.st_dev;
+            const bool stillNamed = StillNamed(fd, name);
             // A file an ended process left there goes, so that the new one gets the mode of a new file.
             if (stillNamed && !made) std::remove(name.c_str());
             if (stillNamed && made) {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <stdexcept>
 #include <utility>
 
 #include "kernel/base/lang_texts.h"
@@ -18,6 +19,13 @@ namespace {
 
 void ReportError(const std::string& text) {
     if (gInterpreter != nullptr) gInterpreter->ReportError(text);
+}
+
+// The binary writer's error ("Can not write file") with the file and the system's reason, when the
+// failed step gave one.
+[[noreturn]] void RaiseNamingTheFile(const std::runtime_error& error, const std::string& path) {
+    const int reason = errno;
+    throw EInOutError(std::string(error.what()) + " '" + path + "'" + (reason != 0 ? ": " + SystemErrorText(reason) : ""));
 }
 
 // Lines move to the new file in pieces of this size (see the header): large enough that the writes
@@ -143,14 +151,15 @@ void TFile::OpenFile(const std::string& fileName) {
 
 void TFile::StartFileSave(const std::string& fileName) {
     CloseForSwitch();
+    errno = 0;
     try {
         OpenWriter(fileName);
-    } catch (...) {
+    } catch (const std::runtime_error& error) {
         Writer.reset();
         FileName.clear();
         // Raised on, to be reported by the built-in: a writer that failed in silence would let the
         // script go on as if the model were being saved.
-        throw;
+        RaiseNamingTheFile(error, ResolvePath(fileName));
     }
     FileName = fileName;
     Mode = kFileModeBinary;
@@ -177,7 +186,12 @@ void TFile::CloseFile() {
         AppendBufferedLines();
     } else if (mode == kFileModeBinary) {
         const std::unique_ptr<TKQScriptWriter> writer = std::move(Writer);
-        writer->Finish();
+        errno = 0;
+        try {
+            writer->Finish();
+        } catch (const std::runtime_error& error) {
+            RaiseNamingTheFile(error, ResolvePath(FileName));
+        }
     }
 }
 

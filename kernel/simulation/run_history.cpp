@@ -124,10 +124,11 @@ bool THistory::OpenHistoryFile() {
         if (!LockHistoryFile(shared)) {
             HistoryPath_ = WorkFilePath("kq-" + std::to_string(::getpid()) + ".his");
             LockHistoryFile(HistoryPath_);
-            // A notice, not an error: the run itself goes on as it should.
+            // On the error tracer, out of the run's results, yet not counted as an error of the run
+            // (CountRunError): the run itself goes on as it should.
             AddTraceLine("The history file '" + shared + "' is in use by another run of the program: this run records in '" +
                              HistoryPath_ + "'.",
-                         false);
+                         true);
         }
     }
     OpenForWriting("wb");

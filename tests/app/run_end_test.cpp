@@ -142,8 +142,9 @@ TEST_F(KqRunEnd, ADisplayThatDoesNotAnswerLeadsToAWindowlessRun) {
 // Runs that append to one file at once: every line that each reported written arrives.
 TEST_F(KqRunEnd, LinesAppendedByRunsAtOnceAllArrive) {
     constexpr int kRuns = 4;
-    constexpr int kLines = 100;
-    WriteText(Path("append.app"), "Repeat(" + std::to_string(kLines) +
+    constexpr int kLines = 300;
+    // The runs begin to append together, once the file "go" exists.
+    WriteText(Path("append.app"), "LoopUntil(FileExists(WorkDir([go])), 0);\nRepeat(" + std::to_string(kLines) +
                                       ", Do(FileOpen(WorkDir([log.csv])), FileTextWrite(String(Count, 0, 0)), FileClose));\n"
                                       "Exit;\n");
     std::vector<std::unique_ptr<QProcess>> runs;
@@ -152,8 +153,10 @@ TEST_F(KqRunEnd, LinesAppendedByRunsAtOnceAllArrive) {
         process->setProcessEnvironment(Windowless(Folder.path()));
         process->setWorkingDirectory(Folder.path());
         process->start(KQ_PROGRAM, {"append.app", Folder.path()}); // the work folder, where the log is
+        ASSERT_TRUE(process->waitForStarted());
         runs.push_back(std::move(process));
     }
+    WriteText(Path("go"), "");
     for (auto& run : runs) {
         ASSERT_TRUE(run->waitForFinished(120000));
         EXPECT_EQ(run->exitCode(), 0) << run->readAllStandardError().toStdString();

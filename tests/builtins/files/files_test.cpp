@@ -619,7 +619,11 @@ TEST_F(FileBuiltinsTest, ClearingABinaryFileStartsItAgain) {
 
 TEST_F(FileBuiltinsTest, AFileThatCannotBeStartedIsReported) {
     EXPECT_EQ(Number("StartFileSave(" + Q("no/such/folder/model.bin") + ")"), 0);
-    EXPECT_EQ(TakeErrors().size(), 1u);
+    const std::vector<std::string> errors = TakeErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Can not open file '" + PathOf("no/such/folder/model.bin") + "': No such file or directory"),
+              std::string::npos)
+        << errors[0];
     EXPECT_EQ(gFile->Mode, kFileModeNone);
     EXPECT_EQ(gFile->FileName, "");
 }

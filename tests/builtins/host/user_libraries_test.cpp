@@ -297,7 +297,8 @@ TEST_F(UserLibrariesTest, FunctionIdListsGoToFilesAndMatchTheBuiltLists) {
     EXPECT_EQ(TakeErrors(), std::vector<std::string>{"Invalid programming language ID."});
     Run("GenerateDLLFuncIndices(2, [/no/such/folder/list.h])");
     EXPECT_EQ(TakeErrors(), std::vector<std::string>{RuntimeError(
-                                "GenerateDLLFuncIndices", GetLangText(23301) + " /no/such/folder/list.h")});
+                                "GenerateDLLFuncIndices",
+                                GetLangText(23301) + " /no/such/folder/list.h: No such file or directory")});
 }
 
 TEST_F(UserLibrariesTest, EveryUserLibraryBuiltinIsBuilt) {

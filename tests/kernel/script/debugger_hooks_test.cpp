@@ -277,6 +277,25 @@ TEST_F(DebuggerHooksTest, BreakWithDebuggingOffAsksWhetherToEndTheScript) {
     EXPECT_TRUE(TakeErrors().empty());
 }
 
+// Yes to "End the script?" ends the script file, not only the statement that ran; a script file
+// run afterwards runs whole.
+TEST_F(DebuggerHooksTest, YesEndsTheScriptFileNotOnlyItsStatement) {
+    int runs = 0;
+    SetProbe([&](TScriptNode*, std::string&) {
+        if (++runs == 1) interpreter.BreakCounter = 1;
+        return 1.0L;
+    });
+    debugger.Environment().Answers = {TAnswer::Yes};
+    interpreter.ExecuteTextSection("+(Trace(1),Trace(2));\r\nTrace(3);\r\nTrace(4);\r\n", "");
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(gScriptEndedByBreak) << "with a screen the program's status stays";
+
+    runs = 10;
+    interpreter.ExecuteTextSection("Trace(5);\r\nTrace(6);\r\n", "");
+    EXPECT_EQ(runs, 12);
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
 TEST_F(DebuggerHooksTest, BreakWithDebuggingOnStopsOrAsks) {
     interpreter.SetDebugMode(true);
     interpreter.CodeKind = kCodeSimulation;

@@ -371,7 +371,7 @@ TEST_F(RunHistoryTest, ASecondHistoryFindsTheFileInUseAndRecordsInAFileOfItsOwn)
     EXPECT_EQ(Trace[0].first, "The history file '" + HisPath().string() +
                                   "' is in use by another run of the program: this run records in '" + own.string() +
                                   "'.");
-    EXPECT_FALSE(Trace[0].second) << "a notice: the run goes on as it should";
+    EXPECT_TRUE(Trace[0].second) << "on the error tracer, out of the results";
     ASSERT_TRUE(other.SetRecording(true));
     History.RecordStatus(*A, 1, 1);
     other.RecordStatus(*A, 2, 2);
