@@ -53,6 +53,7 @@ public:
             if (ch == '\r' || ch == '\n') {
                 Line(Line_);
                 Line_.clear();
+                LineEnded_ = true;
             } else {
                 if (Line_.size() >= kMaxLineLength) DxfRaiseError(kDxfParseError, &D_);
                 Line_ += ch;
@@ -60,12 +61,12 @@ public:
         }
     }
 
-    // A file without a single pair (no line end anywhere) is an empty drawing, not an error. A file
-    // whose last group code has no value, or that ends inside a section, was cut short: what it held
-    // up to there is no drawing.
+    // A file without a line end anywhere is an empty drawing, not an error. A file whose last group
+    // code has no value (a single line of text among them), or that ends inside a section, was cut
+    // short: what it held up to there is no drawing.
     void Finish() {
         if (!Line_.empty()) Line(Line_);
-        if (HaveCode_ && !Code_.empty() && Pairs_ > 0) {
+        if (HaveCode_ && !Code_.empty() && LineEnded_) {
             D_.ParseLine += 1; // the line of the code without value
             DxfRaiseError(kDxfEndsEarly, &D_);
         }
@@ -296,6 +297,7 @@ private:
     std::string Code_;
     bool HaveCode_ = false;
     bool SkipLineFeed_ = false;
+    bool LineEnded_ = false; // a line end read
     bool SectionOpen_ = false; // a SECTION read, its ENDSEC not yet
     std::size_t Pairs_ = 0;
     TDxfRecord Collection_;

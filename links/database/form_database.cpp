@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <utility>
 
@@ -136,17 +137,25 @@ bool TformDatabase::OpenDataSet(const std::string& sqlOrFilter, bool executeOnly
     // that was shown, read again, rather than an empty one.
     TDataSet shown = std::move(DataSet_);
     CloseDataSet();
-    if (!queryMode) {
-        OpenTable(sqlOrFilter);
-    } else {
-        OpenConnection(true);
-        DataSet_.Open(Connection_, Q(sqlOrFilter), false);
-        if (DataSet_.FieldCount() == 0 && shown.Active()) {
-            DataSet_ = std::move(shown);
-            DataSet_.Refresh();
-        } else if (!readOnly) {
-            DataSet_.UseQueryTarget();
+    try {
+        if (!queryMode) {
+            OpenTable(sqlOrFilter);
+        } else {
+            OpenConnection(true);
+            DataSet_.Open(Connection_, Q(sqlOrFilter), false);
+            if (DataSet_.FieldCount() == 0 && shown.Active()) {
+                DataSet_ = std::move(shown);
+                DataSet_.Refresh();
+            } else if (!readOnly) {
+                DataSet_.UseQueryTarget();
+            }
         }
+    } catch (const std::exception&) {
+        // A statement or filter the database refuses leaves the data set that was shown: closed, it
+        // would stay closed through the statements that follow, which read it again.
+        DataSet_ = std::move(shown);
+        DataSetChanged();
+        throw;
     }
     CurrentRow_ = 1;
     Position_ = 0;

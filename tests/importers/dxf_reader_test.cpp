@@ -69,6 +69,13 @@ TEST(DxfReader, AFileThatEndsInAGroupCodeIsCutShort) {
     const std::size_t between = whole.find("0\r\nLINE\r\n", whole.find("ENTITIES")) + 1;
     TDxf partial;
     EXPECT_EQ(LoadCode(partial, whole.substr(0, whole.find("0\r\nLINE\r\n", between))), kDxfEndsEarly);
+    // A single line is a group code without its value, whatever it holds: a text file of one line
+    // is no empty drawing.
+    for (const char* bytes : {"0\r\n", "garbage\n", "this is text\r\n"}) {
+        TDxf drawing;
+        EXPECT_EQ(LoadCode(drawing, bytes), kDxfEndsEarly) << bytes;
+        EXPECT_FALSE(drawing.Loaded) << bytes;
+    }
     for (const std::string& bytes : {whole, whole + "\r\n", whole + "  \r\n"}) {
         TDxf drawing;
         EXPECT_EQ(LoadCode(drawing, bytes), 0);

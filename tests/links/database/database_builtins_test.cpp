@@ -99,19 +99,28 @@ TEST_P(DatabaseBuiltinsTest, DbSqlAndDbClose) {
 }
 
 // A statement the database refuses gives 0, so that the model can test it, and the database's own
-// text in the error.
+// text in the error; the data set shown before stays, so that the statements after it read the table.
 TEST_P(DatabaseBuiltinsTest, RefusedStatementsGiveZeroAndTheDatabasesText) {
     ASSERT_EQ(Value(Connect()), 1);
     EXPECT_EQ(Value("DbSql([INSERT INTO parts (id, name, qty) VALUES (11, 'cam', 4)], 1)"), 1);
     EXPECT_EQ(Value("DbRecords"), 11);
-    for (const char* call : {"DbSql([INSERT INTO nowhere VALUES (1)], 1)", "DbSql([SELECT x FROM nowhere])"}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"DbSql([INSERT INTO nowhere VALUES (1)], 1)", "nowhere"},
+        {"DbSql([SELECT x FROM nowhere])", "nowhere"},
+        {"DbSql([SELEC name FROM parts])", "SELEC"},
+    };
+    for (const auto& [call, reason] : cases) {
         errors.clear();
-        EXPECT_EQ(Value(std::string("If(") + call + " = 1, 1, 2)"), 2) << call;
+        EXPECT_EQ(Value("If(" + call + " = 1, 1, 2)"), 2) << call;
         ASSERT_EQ(errors.size(), 1u) << call;
         EXPECT_NE(errors.front().find("DbSql"), std::string::npos) << errors.front();
-        EXPECT_NE(errors.front().find("nowhere"), std::string::npos) << errors.front();
+        EXPECT_NE(errors.front().find(reason), std::string::npos) << errors.front();
+        EXPECT_EQ(Value("DbRecords"), 11) << call;
+        EXPECT_EQ(Run("Db(11, 2)").Text, "cam") << call;
     }
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM parts"), "11");
+    EXPECT_EQ(Value("DbSql([INSERT INTO parts (id, name, qty) VALUES (12, 'pin', 6)], 1)"), 1);
+    EXPECT_EQ(Value("DbRecords"), 12);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM parts"), "12");
 }
 
 // A port of 127.0.0.1 where no server listens.
