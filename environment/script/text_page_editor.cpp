@@ -2,6 +2,7 @@
 
 #include <QTextEdit>
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 
@@ -21,7 +22,7 @@ std::string ReadPageFile(const std::string& fileName) {
 
 // Written whole or not at all: a failed save leaves the old file as it was.
 void WritePageFile(const std::string& fileName, const std::string& bytes) {
-    if (!ReplaceFileWith(fileName, bytes)) throw ETextPageFile("Cannot write the file " + fileName);
+    if (!ReplaceFileWith(fileName, bytes)) throw ETextPageFile("Cannot write the file " + fileName + ": " + SystemErrorText(errno));
 }
 
 namespace {

@@ -4,11 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <numeric>
+#include <sstream>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -274,7 +275,7 @@ int ExportGridToCsvFile(TStringGrid& grid, const std::string& fileName, int from
         for (int col = 0; col < grid.ColCount(); ++col) out << (col > 0 ? ";" : "") << CsvCell(grid.Cell(col, row));
         out << "\r\n";
     }
-    if (!ReplaceFileWith(fileName, out.str())) throw std::runtime_error("Cannot write file " + fileName);
+    if (!ReplaceFileWith(fileName, out.str())) throw std::runtime_error("Cannot write file " + fileName + ": " + SystemErrorText(errno));
     return 1;
 }
 

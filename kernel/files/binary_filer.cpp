@@ -226,10 +226,6 @@ std::string SystemErrorText(int error) {
     return std::strerror(error);
 }
 
-namespace {
-
-} // namespace
-
 std::string TempNameBeside(const std::string& fileName) {
     const std::size_t slash = fileName.find_last_of('/');
     const std::size_t at = slash == std::string::npos ? 0 : slash + 1;

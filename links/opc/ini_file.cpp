@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 
@@ -67,7 +68,7 @@ std::string TIniFile::Text() const {
 }
 
 void TIniFile::Save(const std::string& fileName) const {
-    if (!ReplaceFileWith(fileName, Text())) throw EOPCBase("File " + fileName + " could not be written.");
+    if (!ReplaceFileWith(fileName, Text())) throw EOPCBase("File " + fileName + " could not be written: " + SystemErrorText(errno) + ".");
 }
 
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {

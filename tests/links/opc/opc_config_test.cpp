@@ -111,7 +111,7 @@ TEST_F(OpcConfigTest, SavingWithoutGroupsOverAnOldFileLeavesOnlyTheServer) {
                                "NoGroups=0\r\nNoPublicGroups=0\r\n");
     EXPECT_EQ(Raised<EOPCBase>([&] { Server.SaveToFile(Path("missing/x.ini")); }),
               "Could not save file to INI file '" + Path("missing/x.ini") + "'. File " + Path("missing/x.ini") +
-                  " could not be written.");
+                  " could not be written: No such file or directory.");
 }
 
 TEST_F(OpcConfigTest, GivenComputerAndProgIDGoBeforeTheFile) {
