@@ -167,9 +167,9 @@ public:
 protected:
     static constexpr std::size_t kGrowth = 16;
 
-    // Takes the lowest free entry; its id.
-    std::int32_t TakeEntry(Record record) {
-        auto free = std::find_if(Slots_.begin(), Slots_.end(), [](const auto& slot) { return !slot; });
+    // Takes the lowest free entry from LowestId on; its id.
+    std::int32_t TakeEntry(Record record, std::int32_t lowestId = 1) {
+        auto free = std::find_if(Slots_.begin() + (lowestId - 1), Slots_.end(), [](const auto& slot) { return !slot; });
         if (free == Slots_.end()) {
             Slots_.resize(Slots_.size() + kGrowth);
             free = Slots_.end() - kGrowth;

@@ -94,9 +94,10 @@ TEST_F(ResourceRegistrationTest, DrawingIconsAreScaledToTheirSize) {
     InstallViewServices(std::make_unique<VectorIconViews>());
     const std::string plan = File("plan.dxf");
     const std::string missing = PathOf("missing.dxf");
-    EXPECT_EQ(Value("RegisterDxfIcon([Plan], " + plan + ", 10)"), 1);
-    EXPECT_EQ(Value("RegisterDxfIcon([Inverted], " + plan + ", 3, 0, 1)"), 2);
-    EXPECT_EQ(Value("RegisterDxfIcon([Plan], " + plan + ", 99)"), 1);
+    // A drawing never takes icon 1, the icon of every new atom.
+    EXPECT_EQ(Value("RegisterDxfIcon([Plan], " + plan + ", 10)"), 2);
+    EXPECT_EQ(Value("RegisterDxfIcon([Inverted], " + plan + ", 3, 0, 1)"), 3);
+    EXPECT_EQ(Value("RegisterDxfIcon([Plan], " + plan + ", 99)"), 2);
     EXPECT_EQ(Value("RegisterDxfIcon([Gone], [" + missing + "], 5)"), 0);
     EXPECT_EQ(TakeErrors(), Errors{"File " + missing + " does not exist."});
     // The larger side takes the size, the other keeps the ratio; the icon keeps the new sizes.
@@ -105,7 +106,7 @@ TEST_F(ResourceRegistrationTest, DrawingIconsAreScaledToTheirSize) {
         float width, height;
         std::uint8_t flag;
     };
-    for (const TCase& c : {TCase{1, 10, 5, 0}, TCase{2, 3, 1.5f, 1}}) {
+    for (const TCase& c : {TCase{2, 10, 5, 0}, TCase{3, 3, 1.5f, 1}}) {
         const IVectorImage& picture = *Icon(c.id).VectorImage;
         EXPECT_EQ(std::make_tuple(picture.UnitWidth, picture.UnitHeight), std::make_tuple(c.width, c.height));
         const auto& info = std::get<TVectorInfo>(Icon(c.id).ExtraInfo);
@@ -115,8 +116,8 @@ TEST_F(ResourceRegistrationTest, DrawingIconsAreScaledToTheirSize) {
 }
 
 TEST_F(ResourceRegistrationTest, DrawingIconsWithoutViewsKeepAZeroBlock) {
-    EXPECT_EQ(Value("RegisterDxfIcon([Plan], " + File("plan.dxf") + ", 10, 0, 1)"), 1);
-    const auto& info = std::get<TVectorInfo>(Icon(1).ExtraInfo);
+    EXPECT_EQ(Value("RegisterDxfIcon([Plan], " + File("plan.dxf") + ", 10, 0, 1)"), 2);
+    const auto& info = std::get<TVectorInfo>(Icon(2).ExtraInfo);
     EXPECT_EQ(std::make_tuple(info.I1, info.I2, info.F1, info.F2, info.Flag), std::make_tuple(0, 0, 0.0f, 0.0f, 1));
 }
 
