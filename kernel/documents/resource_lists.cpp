@@ -263,10 +263,15 @@ TBitmap ReadPreview(const std::string& fileName) {
 
 namespace {
 TPictureFileChecks gPictureFileChecks;
+TModelFileCheck gModelFileCheck = nullptr;
 } // namespace
 
 void InstallPictureFileChecks(const TPictureFileChecks& checks) {
     gPictureFileChecks = checks;
+}
+
+void InstallModelFileCheck(TModelFileCheck check) {
+    gModelFileCheck = check;
 }
 
 namespace {
@@ -563,6 +568,8 @@ std::int32_t TModelList::AddModel(const std::string& fileName, const std::string
     model.Model = Factory_.CreateModel3D(Model3DExtension(row));
     if (model.Model != nullptr)
         model.Model->LoadFromFile(fileName, BuildStandardTransformation(model.Transformation));
+    else if (gModelFileCheck != nullptr)
+        gModelFileCheck(fileName);
     guard.Keep();
     return id;
 }

@@ -90,6 +90,12 @@ struct TPictureFileChecks {
 };
 void InstallPictureFileChecks(const TPictureFileChecks& checks);
 
+// Likewise a run without a display makes no 3D models, yet reads the file of each new one as its
+// model would. The importers install the check (importers/model_gl/model_file_checks.h); without it
+// the files are not read.
+using TModelFileCheck = void (*)(const std::string& fileName);
+void InstallModelFileCheck(TModelFileCheck check);
+
 // Clears every reference of the atoms to a resource that is deleted, so that a later resource that
 // takes over the id is not shown in its place.
 void ForgetResourceReferences(ResourceKind kind, std::int32_t id);

@@ -198,20 +198,16 @@ TEST_F(ResourceRegistrationTest, AModelTransformationGivenInPartKeepsTheRestNeut
     EXPECT_EQ(TakeErrors(), Errors{});
 }
 
-// Without a display no model is read, yet a file that cannot be read is reported as the readers
-// report it with a display, and the model is not registered.
+// Without a display no model is read, yet a file that is not there is reported as the readers
+// report it with a display, and the model is not registered; what a file holds is read by the
+// importers' check (tests/importers_gl).
 TEST_F(ResourceRegistrationTest, AModelFileThatCannotBeReadIsReportedWithoutADisplay) {
     const std::string missing = PathOf("missing.3ds");
     std::filesystem::create_directories(PathOf("folder.wrl"));
-    std::ofstream(PathOf("notes.3ds")) << "a text that is no model\n";
-    // A main chunk that says 100 bytes in a file of 10: the rest was cut off.
-    std::ofstream(PathOf("cut.3ds"), std::ios::binary).write("MM\x64\0\0\0\x02\0\x0A\0", 10);
     const std::pair<std::string, std::string> cases[] = {
         {"RegisterModel3D([" + missing + "], [Missing])", "Cannot open file \"" + missing + "\"."},
         {"RegisterVRIcon([" + missing + "], [Missing])", "Cannot open file \"" + missing + "\"."},
         {"RegisterModel3D([" + PathOf("folder.wrl") + "], [Folder])", "Cannot open file \"" + PathOf("folder.wrl") + "\"."},
-        {"RegisterModel3D([" + PathOf("notes.3ds") + "], [Notes])", "\"" + PathOf("notes.3ds") + "\" is no 3DS model file."},
-        {"RegisterVRIcon([" + PathOf("cut.3ds") + "], [Cut])", "\"" + PathOf("cut.3ds") + "\": Stream read error"},
     };
     for (const auto& [script, message] : cases) {
         EXPECT_EQ(Value(script), 0) << script;
