@@ -34,6 +34,7 @@
 #include "importers/cadimport_window/cad_import_window_services.h"
 #include "importers/dxf_gl/gl_dxf_drawing.h"
 #include "importers/model_gl/model_classes.h"
+#include "importers/model_gl/model_file_checks.h"
 #include "kernel/base/cpu_info.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/program_folder.h"
@@ -212,6 +213,7 @@ int RunProgram(QApplication& host, int argc, char* argv[], const std::function<v
     kq::InstallPreviewReader(kq::ReadPreviewPicture);
     // Without a display the resource lists make no drawing objects, yet read their files as these would.
     kq::InstallPictureFileChecks(kq::ViewPictureFileChecks());
+    kq::InstallModelFileCheck(kq::CheckModelFile);
     // The links serve with or without a display; they go while Qt still runs.
     kq::InstallLinkServices(std::make_unique<kq::links::TLiveLinkServices>());
     struct TLinksReset {

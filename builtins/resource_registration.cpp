@@ -150,32 +150,15 @@ Vector3f VectorParameter(int paramCount, TScriptNode* node, int first, float abs
     return {values[0], values[1], values[2]};
 }
 
-// A ".3ds" file must begin with a model's main chunk that the file holds whole: without a display no
-// reader looks at it, and a text renamed or a file cut short was registered as a model that with a
-// display is refused. The texts are the reader's.
-void Check3dsFile(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    unsigned char header[6] = {};
-    in.read(reinterpret_cast<char*>(header), sizeof header);
-    const unsigned id = header[0] | header[1] << 8;
-    if (!in || (id != 0x4D4D && id != 0x3DAA && id != 0xC23D))
-        throw MMException("\"" + file + "\" is no 3DS model file.");
-    const std::uintmax_t length = std::uintmax_t(header[2]) | std::uintmax_t(header[3]) << 8 |
-                                  std::uintmax_t(header[4]) << 16 | std::uintmax_t(header[5]) << 24;
-    std::error_code error;
-    if (length > std::filesystem::file_size(file, error) || error)
-        throw MMException("\"" + file + "\": Stream read error");
-}
-
 // A model's file must be there to read, with or without a display (whose drawing object reads it
-// at once, while a windowless run never does): a wrong path gives the same error in both. An
+// at once, while a windowless run has the importers' readers read it): a wrong path gives the same
+// error in both. What a file holds is the readers' to refuse (InstallModelFileCheck). An
 // unknown extension and a name already in the list are the list's to answer, as they come first.
 void CheckNewModelFile(const std::string& file, const std::string& name) {
     if (Find3DFileType(file) < 0 || Views().Models3D().IndexOfName(name) != 0) return;
     std::error_code error;
     const std::ifstream in(file, std::ios::binary);
     if (!in || !std::filesystem::is_regular_file(file, error)) throw MMException("Cannot open file \"" + file + "\".");
-    if (Model3DExtension(Find3DFileType(file)) == ".3ds") Check3dsFile(file);
 }
 
 // RegisterModel3D(file, name [, translation, scale, rotation as nine numbers]): the model's id; with

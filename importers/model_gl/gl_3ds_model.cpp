@@ -58,6 +58,11 @@ void gl3DS::Clear() {
     Materials.clear();
 }
 
+void Load3dsModelFile(f3ds::TFile3DS& file, const std::string& fileName) {
+    file.LoadFromFile(fileName);
+    if (!file.HoldsModel()) throw EOGL3DS("\"" + fileName + "\" is no 3DS model file.");
+}
+
 void gl3DS::LoadFromFile(const std::string& fileName, const Matrix4f& transformation) {
     Clear();
     TDummyContextScope scope;
@@ -69,9 +74,7 @@ void gl3DS::LoadFromFile(const std::string& fileName, const Matrix4f& transforma
             else Progress(0.9f * float(double(position) / double(size)));
         });
     try {
-        file.LoadFromFile(fileName);
-        // A file of another kind would give an empty model that draws nothing, unnoticed.
-        if (!file.HoldsModel()) throw EOGL3DS("\"" + fileName + "\" is no 3DS model file.");
+        Load3dsModelFile(file, fileName);
         f3ds::TScene3DS scene = f3ds::BuildScene3DS(file);
         BuildMaterials(scene);
         Progress(0.92f);

@@ -2,6 +2,7 @@
 // gl3DS: the 3D model of ".3ds" files. The file's materials become engine materials, each mesh a
 // TMesh of three vertices per face, and the opaque meshes one display list.
 
+#include <string>
 #include <vector>
 
 #include "importers/3ds/scene3ds.h"
@@ -16,6 +17,10 @@ class EOGL3DS : public EAnimEngine {
 public:
     using EAnimEngine::EAnimEngine;
 };
+
+// Reads File, which must hold a 3DS model: a file of another kind would give an empty model that
+// draws nothing, unnoticed. Raises the reader's errors, or EOGL3DS.
+void Load3dsModelFile(f3ds::TFile3DS& file, const std::string& fileName);
 
 class gl3DS : public glMeshModel {
 public:

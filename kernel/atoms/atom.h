@@ -71,6 +71,7 @@ enum : std::uint32_t {
     kDrawScale3DModel = 1u << 18,
 };
 inline constexpr std::uint32_t kDefaultDrawFlags = 1226; // 2D and 3D outline, icon contour, fill, contents
+inline constexpr std::int32_t kDefaultAtomIcon = 1;     // the icon a new atom shows
 
 // A list of resource numbers; a slot below 1 is free.
 using RResourceIDs = std::vector<std::int32_t>;
@@ -241,7 +242,7 @@ struct TAtom {
     double Stamp = 0;      // time at which Location, Speed and the angles hold
     TPoint2f DrawOrigin2D; // written by the 2D view before the atom's 2D draw code
     TColor3f Color;
-    std::int32_t Icon = 1;
+    std::int32_t Icon = kDefaultAtomIcon;
     std::uint32_t DrawFlags = kDefaultDrawFlags;
     std::int32_t TreeIcon = 0;
     std::int32_t Layer = 1;

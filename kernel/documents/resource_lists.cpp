@@ -263,10 +263,15 @@ TBitmap ReadPreview(const std::string& fileName) {
 
 namespace {
 TPictureFileChecks gPictureFileChecks;
+TModelFileCheck gModelFileCheck = nullptr;
 } // namespace
 
 void InstallPictureFileChecks(const TPictureFileChecks& checks) {
     gPictureFileChecks = checks;
+}
+
+void InstallModelFileCheck(TModelFileCheck check) {
+    gModelFileCheck = check;
 }
 
 namespace {
@@ -314,6 +319,13 @@ bool ResourceInUse(ResourceKind kind, std::int32_t id) {
 
 // --- 2D icons ---
 
+namespace {
+// A new atom shows icon 1, whatever takes that id. A CAD drawing, a whole plan (the background of a
+// CAD import), never takes it: added to a list without icons it would be the icon of the model, the
+// library, every class and atom, and a saved model would load it at id 1 again.
+constexpr int kDrawingRow = 4;
+} // namespace
+
 std::int32_t TIconList::AddIcon(const std::string& fileName, const std::string& name,
                                 TResourceExtraInfo extraInfo, TAnimObject* object) {
     const int row = Find2DFileType(fileName);
@@ -327,7 +339,7 @@ std::int32_t TIconList::AddIcon(const std::string& fileName, const std::string& 
     icon.FileName = fileName;
     icon.VectorFlag = type.IsVector;
     icon.ExtraInfo = std::move(extraInfo);
-    const std::int32_t id = TakeEntry(std::move(icon));
+    const std::int32_t id = TakeEntry(std::move(icon), row == kDrawingRow ? kDefaultAtomIcon + 1 : 1);
     TEntryGuard guard([this, id] { FreeEntry(id); });
     Load(Entry(id), type, object);
     guard.Keep();
@@ -556,6 +568,8 @@ std::int32_t TModelList::AddModel(const std::string& fileName, const std::string
     model.Model = Factory_.CreateModel3D(Model3DExtension(row));
     if (model.Model != nullptr)
         model.Model->LoadFromFile(fileName, BuildStandardTransformation(model.Transformation));
+    else if (gModelFileCheck != nullptr)
+        gModelFileCheck(fileName);
     guard.Keep();
     return id;
 }

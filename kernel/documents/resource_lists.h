@@ -90,6 +90,12 @@ struct TPictureFileChecks {
 };
 void InstallPictureFileChecks(const TPictureFileChecks& checks);
 
+// Likewise a run without a display makes no 3D models, yet reads the file of each new one as its
+// model would. The importers install the check (importers/model_gl/model_file_checks.h); without it
+// the files are not read.
+using TModelFileCheck = void (*)(const std::string& fileName);
+void InstallModelFileCheck(TModelFileCheck check);
+
 // Clears every reference of the atoms to a resource that is deleted, so that a later resource that
 // takes over the id is not shown in its place.
 void ForgetResourceReferences(ResourceKind kind, std::int32_t id);
@@ -167,9 +173,9 @@ public:
 protected:
     static constexpr std::size_t kGrowth = 16;
 
-    // Takes the lowest free entry; its id.
-    std::int32_t TakeEntry(Record record) {
-        auto free = std::find_if(Slots_.begin(), Slots_.end(), [](const auto& slot) { return !slot; });
+    // Takes the lowest free entry from LowestId on; its id.
+    std::int32_t TakeEntry(Record record, std::int32_t lowestId = 1) {
+        auto free = std::find_if(Slots_.begin() + (lowestId - 1), Slots_.end(), [](const auto& slot) { return !slot; });
         if (free == Slots_.end()) {
             Slots_.resize(Slots_.size() + kGrowth);
             free = Slots_.end() - kGrowth;

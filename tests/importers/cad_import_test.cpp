@@ -9,6 +9,7 @@
 
 #include "builtins/function_table.h"
 #include "importers/cadimport/library_loader.h"
+#include "kernel/atoms/atom.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
 #include "kernel/simulation/simulator.h"
@@ -309,6 +310,40 @@ TEST_F(CadImportRun, TheBackgroundGetsTheDrawingAsItsNamedIcon) {
         EXPECT_EQ(background->Location.X, 2);
         EXPECT_EQ(background->Location.Y, 3);
     }
+    InstallViewServices(std::move(saved));
+}
+
+// The background's drawing is its icon alone: in a model without icons it does not take icon 1, which
+// every atom shows that was given no icon, the model and the classes, those the script makes and
+// those made after the import.
+TEST_F(CadImportRun, TheBackgroundsIconIsNotTheIconOfEveryAtom) {
+    InitFunctionTable(interpreter);
+    TSimulator simulator(interpreter);
+    gSimulator = &simulator;
+    const std::unique_ptr<TSimulator*, void (*)(TSimulator**)> unset(&gSimulator, [](TSimulator** s) { *s = nullptr; });
+    TAtom* model = simulator.CreateAtom(nullptr, simulator.Handler.MainRoot, "Model", false, {}, false, nullptr, false);
+    TAtom* base = simulator.CreateAtom(nullptr, simulator.Handler.MainRoot, "Base", false, {}, false, nullptr, false);
+    BindAtomVariable(interpreter, "model", model);
+    BindAtomVariable(interpreter, "BaseClass", base);
+    auto saved = InstallViewServices(nullptr);
+    ASSERT_EQ(Views().Icons2D().Count(), 0);
+    const std::string script = "{{layer:L1}}\r\ncreateatom(BaseClass, model, [Press])\r\n";
+    ASSERT_TRUE(Run(dxf::test::Drawing(Inserts(), dxf::test::Extents("100", "100"), kDoor), script, false, "Plan"));
+    EXPECT_TRUE(TakeErrors().empty());
+    const std::int32_t plan = Views().Icons2D().IndexOfName("Plan");
+    ASSERT_NE(plan, 0);
+    EXPECT_NE(plan, kDefaultAtomIcon);
+    EXPECT_FALSE(Views().Icons2D().Exists(kDefaultAtomIcon));
+    simulator.CreateAtom(base, model, "After", false, {}, false, nullptr, false);
+    std::vector<const TAtom*> atoms{model, base};
+    for (const TAtom* atom = model->FirstChild; atom != nullptr; atom = atom->NextSibling) atoms.push_back(atom);
+    std::vector<std::string> names;
+    for (const TAtom* atom : atoms) {
+        names.push_back(atom->Name);
+        if (atom->Name == "BackgroundAtom") EXPECT_EQ(atom->Icon, plan);
+        else EXPECT_FALSE(Views().Icons2D().Exists(atom->Icon)) << atom->Name;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Model", "Base", "BackgroundAtom", "Press", "After"}));
     InstallViewServices(std::move(saved));
 }
 

@@ -9,12 +9,18 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "importers/dxf_gl/gl_dxf_drawing.h"
 #include "importers/model_gl/gl_3ds_model.h"
 #include "importers/model_gl/gl_vrml_model.h"
 #include "importers/model_gl/model_classes.h"
+#include "importers/model_gl/model_file_checks.h"
 #include "kernel/documents/resource_lists.h"
+#include "kernel/services/headless_view_services.h"
 #include "tests/importers/dxf_test_support.h"
 #include "tests/importers/file3ds_test_support.h"
 #include "tests/views/gl_fixture.h"
@@ -433,6 +439,42 @@ TEST_F(GLModelTest, FilesThatHoldNoThreeDSModelAreRefusedByName) {
         EXPECT_TRUE(model.Meshes.empty());
         EXPECT_EQ(model.DisplayList(), 0u);
     }
+}
+
+// A VRML file that ends inside a node it opened, texts named ".wrl" and ".3ds" and a 3DS file cut
+// short are refused with one message with a display (the model reads the file) and without one (the
+// importers' check reads it), and nothing of them stays in the list.
+TEST_F(GLModelTest, ABrokenModelFileIsRefusedAlikeWithAndWithoutADisplay) {
+    const std::pair<const char*, std::string> files[] = {
+        {"open.wrl", kV2 + "Transform { children [ Shape { geometry Sphere { radius 1 } }\n"},
+        {"notes.wrl", "a text that is no model\n"},
+        {"notes.3ds", "a text that is no model\n"},
+        // A main chunk that says 100 bytes in a file of 10: the rest was cut off.
+        {"cut.3ds", std::string("MM\x64\0\0\0\x02\0\x0A\0", 10)},
+    };
+    glAnimClassFactory display;
+    RegisterModelClasses(display);
+    TUnavailableReporter reporter;
+    THeadlessAnimClassFactory headless(reporter);
+    InstallModelFileCheck(CheckModelFile);
+    for (const auto& [name, bytes] : files) {
+        const std::string path = Folder.Write(name, bytes);
+        std::vector<std::string> messages;
+        for (IAnimClassFactory* factory : {static_cast<IAnimClassFactory*>(&display), static_cast<IAnimClassFactory*>(&headless)}) {
+            TModelList models(*factory);
+            try {
+                models.AddModel(path, "M", std::nullopt);
+                ADD_FAILURE() << name;
+            } catch (const std::exception& e) {
+                messages.push_back(e.what());
+            }
+            EXPECT_EQ(models.Count(), 0) << name;
+        }
+        ASSERT_EQ(messages.size(), 2u) << name;
+        EXPECT_EQ(messages[0], messages[1]) << name;
+        EXPECT_NE(messages[1].find(path), std::string::npos) << messages[1];
+    }
+    InstallModelFileCheck(nullptr);
 }
 
 // A 3D screen of 64 x 64 pixels looking at the origin from -Y.

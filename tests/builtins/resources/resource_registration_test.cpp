@@ -94,9 +94,10 @@ TEST_F(ResourceRegistrationTest, DrawingIconsAreScaledToTheirSize) {
     InstallViewServices(std::make_unique<VectorIconViews>());
     const std::string plan = File("plan.dxf");
     const std::string missing = PathOf("missing.dxf");
-    EXPECT_EQ(Value("RegisterDxfIcon([Plan], " + plan + ", 10)"), 1);
-    EXPECT_EQ(Value("RegisterDxfIcon([Inverted], " + plan + ", 3, 0, 1)"), 2);
-    EXPECT_EQ(Value("RegisterDxfIcon([Plan], " + plan + ", 99)"), 1);
+    // A drawing never takes icon 1, the icon of every new atom.
+    EXPECT_EQ(Value("RegisterDxfIcon([Plan], " + plan + ", 10)"), 2);
+    EXPECT_EQ(Value("RegisterDxfIcon([Inverted], " + plan + ", 3, 0, 1)"), 3);
+    EXPECT_EQ(Value("RegisterDxfIcon([Plan], " + plan + ", 99)"), 2);
     EXPECT_EQ(Value("RegisterDxfIcon([Gone], [" + missing + "], 5)"), 0);
     EXPECT_EQ(TakeErrors(), Errors{"File " + missing + " does not exist."});
     // The larger side takes the size, the other keeps the ratio; the icon keeps the new sizes.
@@ -105,7 +106,7 @@ TEST_F(ResourceRegistrationTest, DrawingIconsAreScaledToTheirSize) {
         float width, height;
         std::uint8_t flag;
     };
-    for (const TCase& c : {TCase{1, 10, 5, 0}, TCase{2, 3, 1.5f, 1}}) {
+    for (const TCase& c : {TCase{2, 10, 5, 0}, TCase{3, 3, 1.5f, 1}}) {
         const IVectorImage& picture = *Icon(c.id).VectorImage;
         EXPECT_EQ(std::make_tuple(picture.UnitWidth, picture.UnitHeight), std::make_tuple(c.width, c.height));
         const auto& info = std::get<TVectorInfo>(Icon(c.id).ExtraInfo);
@@ -115,8 +116,8 @@ TEST_F(ResourceRegistrationTest, DrawingIconsAreScaledToTheirSize) {
 }
 
 TEST_F(ResourceRegistrationTest, DrawingIconsWithoutViewsKeepAZeroBlock) {
-    EXPECT_EQ(Value("RegisterDxfIcon([Plan], " + File("plan.dxf") + ", 10, 0, 1)"), 1);
-    const auto& info = std::get<TVectorInfo>(Icon(1).ExtraInfo);
+    EXPECT_EQ(Value("RegisterDxfIcon([Plan], " + File("plan.dxf") + ", 10, 0, 1)"), 2);
+    const auto& info = std::get<TVectorInfo>(Icon(2).ExtraInfo);
     EXPECT_EQ(std::make_tuple(info.I1, info.I2, info.F1, info.F2, info.Flag), std::make_tuple(0, 0, 0.0f, 0.0f, 1));
 }
 
@@ -197,20 +198,16 @@ TEST_F(ResourceRegistrationTest, AModelTransformationGivenInPartKeepsTheRestNeut
     EXPECT_EQ(TakeErrors(), Errors{});
 }
 
-// Without a display no model is read, yet a file that cannot be read is reported as the readers
-// report it with a display, and the model is not registered.
+// Without a display no model is read, yet a file that is not there is reported as the readers
+// report it with a display, and the model is not registered; what a file holds is read by the
+// importers' check (tests/importers_gl).
 TEST_F(ResourceRegistrationTest, AModelFileThatCannotBeReadIsReportedWithoutADisplay) {
     const std::string missing = PathOf("missing.3ds");
     std::filesystem::create_directories(PathOf("folder.wrl"));
-    std::ofstream(PathOf("notes.3ds")) << "a text that is no model\n";
-    // A main chunk that says 100 bytes in a file of 10: the rest was cut off.
-    std::ofstream(PathOf("cut.3ds"), std::ios::binary).write("MM\x64\0\0\0\x02\0\x0A\0", 10);
     const std::pair<std::string, std::string> cases[] = {
         {"RegisterModel3D([" + missing + "], [Missing])", "Cannot open file \"" + missing + "\"."},
         {"RegisterVRIcon([" + missing + "], [Missing])", "Cannot open file \"" + missing + "\"."},
         {"RegisterModel3D([" + PathOf("folder.wrl") + "], [Folder])", "Cannot open file \"" + PathOf("folder.wrl") + "\"."},
-        {"RegisterModel3D([" + PathOf("notes.3ds") + "], [Notes])", "\"" + PathOf("notes.3ds") + "\" is no 3DS model file."},
-        {"RegisterVRIcon([" + PathOf("cut.3ds") + "], [Cut])", "\"" + PathOf("cut.3ds") + "\": Stream read error"},
     };
     for (const auto& [script, message] : cases) {
         EXPECT_EQ(Value(script), 0) << script;

@@ -12,6 +12,7 @@
 
 #include <zlib.h>
 
+#include "kernel/atoms/atom.h"
 #include "kernel/settings/preferences.h"
 #include "tests/kernel/services/recording_factory.h"
 
@@ -145,6 +146,21 @@ TEST_F(ResourceListsTest, IdsTakeTheLowestFreeEntryAndTheListGrowsBySixteen) {
     materials.Clear();
     EXPECT_EQ(materials.First(), 0);
     EXPECT_EQ(materials.AddMaterial("again", {}), 1);
+}
+
+// Icon 1 is the icon every new atom shows; a CAD drawing (a whole plan) takes the lowest free id
+// above it, however it is added, and any other picture may still take it.
+TEST_F(ResourceListsTest, ADrawingNeverTakesTheIconOfEveryNewAtom) {
+    TIconList icons(headless);
+    EXPECT_EQ(icons.AddIcon("plan.dxf", "Plan", {}), kDefaultAtomIcon + 1);
+    EXPECT_FALSE(icons.Exists(kDefaultAtomIcon));
+    EXPECT_EQ(AddDrawingIcon(icons, "hall.DXF", "Hall", 20, 1), 3);
+    EXPECT_EQ(icons.AddIcon("a.bmp", "A", {}), kDefaultAtomIcon);
+    EXPECT_EQ(icons.AddIcon("b.wmf", "B", {}), 4);
+    icons.Delete(kDefaultAtomIcon);
+    icons.Delete(2);
+    EXPECT_EQ(icons.AddIcon("yard.dxf", "Yard", {}), 2);
+    EXPECT_FALSE(icons.Exists(kDefaultAtomIcon));
 }
 
 TEST_F(ResourceListsTest, LookUpsOfNamesAreCaseSensitiveAndUnknownIdsGiveNothing) {
