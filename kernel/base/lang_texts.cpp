@@ -96,12 +96,7 @@ std::string LanguageFileName(int number) { return "kq" + std::to_string(number) 
 
 bool LoadLanguageCatalogue(const std::string& path) {
     std::unordered_map<int, std::string> texts;
-    const bool found = ReadCatalogue(path, texts);
-    if (!found || texts.empty()) {
-        const std::size_t slash = path.find_last_of('/');
-        LastFailure() = {slash == std::string::npos ? path : path.substr(slash + 1), path, found};
-        return false;
-    }
+    if (!ReadCatalogue(path, texts)) return false;
     Catalogue() = std::move(texts);
     return true;
 }
@@ -109,9 +104,16 @@ bool LoadLanguageCatalogue(const std::string& path) {
 bool LoadLanguageModule(int number) {
     const std::string name = LanguageFileName(number);
     for (const std::string& folder : CatalogueFolders()) {
-        if (LoadLanguageCatalogue(folder + name)) return true;
-        if (LastFailure().Found) break; // a catalogue without texts is refused, not passed over
+        std::unordered_map<int, std::string> texts;
+        if (!ReadCatalogue(folder + name, texts)) continue;
+        if (texts.empty()) { // refused, not passed over: the modeller put it there
+            LastFailure() = {name, folder + name, true};
+            return false;
+        }
+        Catalogue() = std::move(texts);
+        return true;
     }
+    LastFailure() = {name, "", false};
     Catalogue().clear();
     return false;
 }

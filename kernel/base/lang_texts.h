@@ -15,11 +15,11 @@ std::string LanguageFileName(int number);
 
 // Replaces the texts held before with those of the catalogue of language Number, looked for beside
 // the program and then in the build tree. False, with the texts held before dropped, when neither
-// place has it or the one found holds no readable line; the caller shows LanguageModuleMissingText.
+// place has it; false, with the texts held before kept, when the one found holds no readable line.
+// The caller shows LanguageModuleMissingText.
 bool LoadLanguageModule(int number);
 
-// Loads the catalogue at Path (tests, and the two places above); a file without a readable line is
-// refused and the texts held before stay.
+// Loads the catalogue at Path, also one without texts (tests).
 bool LoadLanguageCatalogue(const std::string& path);
 
 // Why the catalogue of language Number did not load: "Language module <file> could not be located in

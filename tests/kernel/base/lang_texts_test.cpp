@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
+
+#include <unistd.h>
 
 #include "kernel/base/program_folder.h"
 #include "tests/test_folder.h"
@@ -40,20 +41,21 @@ TEST_F(LangTextsTest, MissingModuleIsReportedAndKeepsTheEnglishTexts) {
     EXPECT_TRUE(HasLangText(100));
 }
 
-// A catalogue without one readable line is refused and says so; the texts held before stay.
+// A catalogue without one readable line, found beside the program, is refused and says so; the
+// texts held before stay.
 TEST_F(LangTextsTest, ACatalogueWithoutTextsIsRefused) {
-    const std::string folder = TestFilePath("catalogues");
-    std::filesystem::create_directories(folder);
-    const std::string path = folder + "/kq78.lang";
+    const int number = 70000 + static_cast<int>(getpid() % 10000); // a file of this process alone
+    const std::string path = ProgramFolder() + LanguageFileName(number);
     ASSERT_TRUE(LoadLanguageModule(kDefaultLanguage));
     for (const char* content : {"", "# only a comment\nno number\n\n", "\xff\xfe\x00\x01"}) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
-        EXPECT_FALSE(LoadLanguageCatalogue(path));
-        EXPECT_EQ(LanguageModuleMissingText(78), "Language module kq78.lang holds no texts: " + path);
+        EXPECT_FALSE(LoadLanguageModule(number));
+        EXPECT_EQ(LanguageModuleMissingText(number), "Language module " + LanguageFileName(number) +
+                                                         " holds no texts: " + path);
         EXPECT_EQ(GetLangText(100), "Korvantile Velastro 6");
         EXPECT_TRUE(LanguageModuleLoaded());
     }
-    std::filesystem::remove_all(folder);
+    std::remove(path.c_str());
 }
 
 // A partial catalogue gives its own texts and the English ones for the numbers it lacks.
