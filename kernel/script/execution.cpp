@@ -752,6 +752,23 @@ long double TInterpreter::ExecuteTextSection(std::string_view text, const std::s
     return ExecuteTextSection(window, sectionName);
 }
 
+// Counts the statements at the start of a file that do not compile (Failing, -1 once one has
+// compiled); false, after one report naming the file, when the first kNoScriptStatements all failed:
+// a file that is no script (a picture, a document) would otherwise report each of its words. A model
+// whose statements compile from the start runs on whatever errors come later.
+bool TInterpreter::NoScriptAtStart(int& failing) {
+    constexpr int kNoScriptStatements = 20;
+    if (failing < 0 || FileSite == nullptr) return true;
+    if (!CompileError) {
+        failing = -1;
+        return true;
+    }
+    if (++failing < kNoScriptStatements) return true;
+    ReportError("Not a script or model file \"" + FileSite->FileName + "\": its first " +
+                std::to_string(kNoScriptStatements) + " statements do not compile");
+    return false;
+}
+
 long double TInterpreter::ExecuteTextSection(TScriptTextWindow& window, const std::string& sectionName) {
     // Each statement of the section runs as a command as soon as the scan reaches it, in place in
     // the window. One interrupt watch serves them all.
@@ -762,6 +779,7 @@ long double TInterpreter::ExecuteTextSection(TScriptTextWindow& window, const st
     std::string resultText;
     long double result = 0;
     std::string_view text = window.Text();
+    int failingAtStart = 0;
     for (std::size_t start = 0;; ++start) {
         std::size_t end = trees.ExpectedEnd(text, start);
         if (end == std::string::npos) {
@@ -777,6 +795,7 @@ long double TInterpreter::ExecuteTextSection(TScriptTextWindow& window, const st
             window.SetRunning(start);
             resultText.clear();
             result = RunCommandStatement(statement, resultText, true, &trees);
+            if (!NoScriptAtStart(failingAtStart)) return 0;
         }
         if (end == text.size() || gScriptFilesEnding) return result;
         start = end;

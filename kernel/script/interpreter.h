@@ -473,6 +473,8 @@ private:
     std::uint32_t fSortedNamesEdits = 0;
     const TFunctionIndex& CurrentFunctionIndex() const;
     void IndexAddedFunction(const std::string& name, int index);
+    // ExecuteTextSection's check that a file is a script at all (see the routine).
+    bool NoScriptAtStart(int& failing);
 
     std::exception_ptr fFaultError;           // the exception in flight that fFaultCall raised
     const TScriptNode* fFaultCall = nullptr; // the innermost call it left

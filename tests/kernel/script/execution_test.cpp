@@ -586,6 +586,19 @@ TEST_F(ExecutionTest, AFileThatIsNoScriptIsRefusedOrQuotedInPart) {
     const std::vector<std::string> errors = TakeErrors();
     ASSERT_FALSE(errors.empty());
     for (const std::string& error : errors) EXPECT_LT(error.size(), 500u) << error.substr(0, 200);
+
+    // A file none of whose first 20 statements compiles is no script: it stops with one report
+    // naming it. A script whose statements compile from the start runs on past later errors.
+    std::string junk;
+    for (int i = 0; i < 50; ++i) junk += "%PDF junk " + std::to_string(i) + ";\n";
+    const std::string document = WriteFile("manual.pdf", junk);
+    EXPECT_EQ(interpreter.ExecuteFile(document, ""), 0);
+    const std::vector<std::string> junkErrors = TakeErrors();
+    ASSERT_EQ(junkErrors.size(), 21u);
+    EXPECT_EQ(junkErrors.back(),
+              "Not a script or model file \"" + document + "\": its first 20 statements do not compile");
+    interpreter.ExecuteFile(WriteFile("model.mod", "Trace(1);\n" + junk + "Trace(2);"), "");
+    EXPECT_EQ(TakeErrors().size(), 50u);
 }
 
 // A binary file damaged in its header or trailer (here: cut short by ten bytes) runs nothing and is
