@@ -4,13 +4,16 @@
 #include "kernel/script/builtin_support.h"
 #include "kernel/simulation/application.h"
 #include "kernel/simulation/assignment.h"
+#include "kernel/simulation/program_end_check.h"
 
 namespace kq {
 
 namespace {
 
-// Without an application object (a core without its program) only the request to end is made.
+// Without an application object (a core without its program) only the request to end is made. The
+// modeller may keep the program running to keep changes of form classes not yet saved.
 long double Exit(int, TScriptNode*, std::string&) {
+    if (!ProgramMayEnd()) return 0;
     if (gKQApplication != nullptr)
         gKQApplication->Shutdown();
     else

@@ -17,6 +17,7 @@
 #include "kernel/services/guibuilder_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/simulation/application.h"
+#include "kernel/simulation/program_end_check.h"
 #include "kernel/atoms/model_changes.h"
 #include "kernel/simulation/simulator.h"
 
@@ -152,6 +153,10 @@ void TformMain::closeEvent(QCloseEvent* event) {
     edit.WizardFinishScript().clear();
     if (edit.Visible()) edit.CancelAndClose();
     if (!CloseScript_.empty() && CloseScriptRunner_ && CloseScriptRunner_(CloseScript_)) {
+        event->ignore();
+        return;
+    }
+    if (!ProgramMayEnd()) {
         event->ignore();
         return;
     }

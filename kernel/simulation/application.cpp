@@ -32,6 +32,7 @@
 #include "kernel/settings/preferences.h"
 #include "kernel/settings/preferences_store.h"
 #include "kernel/simulation/core_startup.h"
+#include "kernel/simulation/program_end_check.h"
 #include "kernel/simulation/simulator.h"
 #include "kernel/simulation/table_window.h"
 #include "kernel/simulation/timer_event.h"
@@ -137,6 +138,23 @@ bool TerminateRequested() {
 
 std::function<void()> SetTerminateHook(std::function<void()> hook) {
     return std::exchange(TerminateHook(), std::move(hook));
+}
+
+namespace {
+
+std::function<bool()>& ProgramEndCheck() {
+    static std::function<bool()> check;
+    return check;
+}
+
+} // namespace
+
+bool ProgramMayEnd() {
+    return !ProgramEndCheck() || ProgramEndCheck()();
+}
+
+std::function<bool()> SetProgramEndCheck(std::function<bool()> check) {
+    return std::exchange(ProgramEndCheck(), std::move(check));
 }
 
 // --- Life ---------------------------------------------------------------------------------------

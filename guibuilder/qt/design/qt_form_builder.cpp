@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <vector>
 
 #include "environment/main/window_fit.h"
 #include "guibuilder/core/functions/form_inspector.h"
@@ -14,6 +15,7 @@
 #include "kernel/base/lang_texts.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
+#include "kernel/simulation/application.h"
 
 namespace kq::gui {
 
@@ -193,8 +195,9 @@ bool TFormBuilder::ChangedSinceSaved(TFormInfo& form) {
     return Registry_.ContentWherever(form) != Opened_[&form] && Registry_.DiffersFromFile(form);
 }
 
+// Once the program is ending, its question was asked already.
 bool TFormBuilder::MayCloseDesignWindow(TFormInfo& form) {
-    if (!ChangedSinceSaved(form)) return true;
+    if (TerminateRequested() || !ChangedSinceSaved(form)) return true;
     const std::string question = GetLangText(kSaveChangesText) + " " + form.Name + " " + GetLangText(kFirstText);
     switch (Environment().AskConfirmation(question, TQuestionButtons::YesNoCancel)) {
     case TAnswer::Cancel:
@@ -206,6 +209,12 @@ bool TFormBuilder::MayCloseDesignWindow(TFormInfo& form) {
     default:
         return true;
     }
+}
+
+bool TFormBuilder::MayQuit() {
+    std::vector<TFormInfo*> designed;
+    for (const auto& [form, designer] : Designers_) designed.push_back(const_cast<TFormInfo*>(form));
+    return std::ranges::all_of(designed, [this](TFormInfo* form) { return MayCloseDesignWindow(*form); });
 }
 
 void TFormBuilder::InspectorSelectionChanged() {

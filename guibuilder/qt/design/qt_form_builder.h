@@ -30,6 +30,9 @@ public:
     // Closes the editor of Form and with it its design window.
     void CloseEditor(TFormInfo& form);
     void CloseEditors();
+    // Before the program ends: asks about each changed class whose design window is open, as its
+    // window's close does; false when the modeller cancelled (or a save did not happen).
+    bool MayQuit();
     // Shows the Form Inspector and brings it to the front.
     void ShowInspector();
 

@@ -16,6 +16,8 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionTab>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
@@ -57,6 +59,49 @@ constexpr const char* kDefinitionFilter =
 std::string DefinitionFilter() {
     return TranslateText(6804, kDefinitionFilter);
 }
+
+// The Attributes and Behaviour tabs: an available tab's caption in the window-text colour, an
+// unavailable one embossed (white one pixel down and right, grey over it); the selected tab has a
+// two-pixel strip along its bottom and its caption indented 8 pixels instead of 4.
+class TInspectorTabs : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    // Room for the caption at the selected tab's indent, with the plain indent after it.
+    QSize tabSizeHint(int index) const override {
+        QSize size = QTabBar::tabSizeHint(index);
+        const int caption = fontMetrics().horizontalAdvance(tabText(index));
+        size.setWidth(std::max(size.width(), caption + kSelectedIndent + kIndent + 2));
+        return size;
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        for (int tab = 0; tab < count(); ++tab) {
+            QStyleOptionTab option;
+            initStyleOption(&option, tab);
+            option.text.clear();
+            style()->drawControl(QStyle::CE_TabBarTabShape, &option, &painter, this);
+            const bool selected = tab == currentIndex();
+            const QRect area = tabRect(tab);
+            const QRect text = area.adjusted(selected ? kSelectedIndent : kIndent, 0, 0, 0);
+            const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+            if (isTabEnabled(tab)) {
+                painter.setPen(palette().color(QPalette::WindowText));
+            } else {
+                painter.setPen(Qt::white);
+                painter.drawText(text.translated(1, 1), flags, tabText(tab));
+                painter.setPen(Qt::gray);
+            }
+            painter.drawText(text, flags, tabText(tab));
+            if (selected)
+                painter.fillRect(area.left(), area.bottom() - 1, area.width(), 2, palette().color(QPalette::Highlight));
+        }
+    }
+
+private:
+    static constexpr int kIndent = 4, kSelectedIndent = 8;
+};
 
 // Marks a definition as open in the designer while no design window of its own says so; the
 // release rules then keep it.
@@ -108,7 +153,7 @@ TFormInspectorWindow::TFormInspectorWindow(TFormInspector& registry, QWidget* pa
     ControlCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     ControlBar = new QToolBar(central);
     ControlBar->setObjectName("ControlBar");
-    Tabs = new QTabBar(central);
+    Tabs = new TInspectorTabs(central);
     Tabs->setObjectName("Tabs");
     Tabs->addTab("Attributes");
     Tabs->addTab("Behaviour");

@@ -41,6 +41,7 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "guibuilder/core/forms/gui_text_form.h"
@@ -49,6 +50,7 @@
 #include "guibuilder/core/instances/view_panel.h"
 #include "guibuilder/core/instances/windowless_instances.h"
 #include "kernel/services/service_registry.h"
+#include "kernel/simulation/program_end_check.h"
 #include "platform/key_codes.h"
 #include "platform/system_window_sources.h"
 #include "platform/window_translation.h"
@@ -973,6 +975,12 @@ void InstallQtGuiBuilder() {
     inspector.OpenDesigner = [windows](TFormInfo& form) { return windows().EditFormClass(form); };
     inspector.CloseDesigner = [windows](TFormInfo& form) { windows().CloseEditor(form); };
     inspector.CloseAllDesigners = [windows] { windows().CloseEditors(); };
+    // Before the program ends, the modeller is asked about each changed class whose design window
+    // is open. The windows go with the inspector (it drops the functions that hold them).
+    SetProgramEndCheck([designers = std::weak_ptr(builder)] {
+        const auto held = designers.lock();
+        return held == nullptr || *held == nullptr || (*held)->MayQuit();
+    });
     InstallGuiBuilderServices(std::move(services));
 }
 

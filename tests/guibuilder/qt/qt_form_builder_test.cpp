@@ -16,10 +16,15 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include <deque>
 #include <fstream>
+#include <map>
+#include <regex>
 
 #include "environment/main/window_fit.h"
 #include "kernel/files/byte_stream.h"
+#include "kernel/simulation/application.h"
+#include "kernel/simulation/program_end_check.h"
 #include "guibuilder/core/instances/windowless_instances.h"
 #include "guibuilder/qt/editors/qt_builder_dialogs.h"
 #include "guibuilder/qt/design/qt_form_builder.h"
@@ -470,6 +475,56 @@ TEST_F(DesignerScriptTest, UnregisteringWithFlag4FreesTheDesignWindows) {
     ASSERT_EQ(designWindows(), 2);
     EXPECT_EQ(Run("GuiUnregisterAll(4)").Number, 0);
     EXPECT_EQ(designWindows(), 0);
+}
+
+// Ending the program asks about each changed class whose design window is open, as closing the
+// window does: Cancel (to Exit) keeps the program running, Yes saves the class, No lets it go.
+TEST_F(DesignerScriptTest, EndingTheProgramAsksToSaveEachChangedClassFirst) {
+    auto environment = std::make_unique<AnsweringEnvironment>();
+    AnsweringEnvironment& env = *environment;
+    std::unique_ptr<EnvironmentServices> previous = InstallEnvironmentServices(std::move(environment));
+    const std::map<std::string, std::string> files = {{"orders.gui", "Orders"}, {"stock.gui", "Stock"}};
+    const struct {
+        const char* What;
+        bool Changed;
+        std::deque<TAnswer> Answers;
+        bool ByExit, MayGo, Saved;
+    } cases[] = {
+        {"unchanged", false, {}, false, true, false},
+        {"Exit, Cancel", true, {TAnswer::Cancel}, true, false, false},
+        {"Yes to both", true, {TAnswer::Yes, TAnswer::Yes}, false, true, true},
+        {"No to both", true, {TAnswer::No, TAnswer::No}, false, true, false},
+        {"No, then Cancel", true, {TAnswer::No, TAnswer::Cancel}, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::vector<TFormInfo*> forms;
+        for (const auto& [file, name] : files) {
+            sandbox->Put(file, std::regex_replace(kOrderForm, std::regex("Orders"), name));
+            ASSERT_GT(Run("GuiRegister(" + sandbox->Q(file) + ")").Number, 0);
+            ASSERT_EQ(Run("GuiEdit([" + name + "])").Number, 1);
+            forms.push_back(inspector->FindFormClass(name));
+            if (c.Changed)
+                static_cast<TVirtualControl*>(forms.back()->Designer)->SetValue(kPropCaption, TVariant::OfText("Changed"));
+        }
+        env.Confirmations.clear();
+        env.Answers = c.Answers;
+        if (c.ByExit) {
+            Run("Exit");
+            EXPECT_EQ(TerminateRequested(), c.MayGo);
+        } else {
+            EXPECT_EQ(ProgramMayEnd(), c.MayGo);
+        }
+        EXPECT_EQ(env.Confirmations.size(), c.Answers.size());
+        if (!env.Confirmations.empty()) {
+            EXPECT_EQ(env.Confirmations[0].find(GetLangText(5324)), 0u);
+        }
+        for (TFormInfo* form : forms) EXPECT_NE(form->Designer, nullptr); // asking closes no window
+        for (const auto& [file, name] : files)
+            EXPECT_EQ(sandbox->Contents(file).find("Changed") != std::string::npos, c.Saved) << file;
+        Run("GUI([UnregisterAll], 1)");
+    }
+    InstallEnvironmentServices(std::move(previous));
 }
 
 } // namespace

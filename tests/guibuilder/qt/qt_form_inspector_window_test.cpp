@@ -706,6 +706,55 @@ TEST_F(FormInspectorWindowTest, MixedSelectionHasNoBehaviourPage) {
     EXPECT_FALSE(window->GridModel.AttributesPage());
 }
 
+// The tabs as the window draws them: the selected one with a two-pixel strip along its bottom and
+// its caption 8 pixels in instead of 4 and whole; an unavailable one embossed, white under grey, no window text.
+TEST_F(FormInspectorWindowTest, TheTabsShowTheSelectedAndTheUnavailablePage) {
+    window->LoadFile(Write("one.gui", kSampleForm), kClashAsk);
+    TFormInfo* form = window->CurrentEditor();
+    window->Selection.Select(form, {0});
+    window->resize(268, 461);
+    window->show();
+    QTabBar& tabs = *window->Tabs;
+    const QColor text = tabs.palette().color(QPalette::WindowText);
+    const QColor strip = tabs.palette().color(QPalette::Highlight);
+    auto pixelsOf = [&tabs](int tab) { return tabs.grab(tabs.tabRect(tab)).toImage(); };
+    // The first column, from the tab's left edge, holding a pixel of Colour in the tab's middle rows.
+    auto firstColumnOf = [](const QImage& image, const QColor& colour) {
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y)
+                if (image.pixelColor(x, y) == colour) return x;
+        return -1;
+    };
+    auto countOf = [](const QImage& image, const QColor& colour) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) count += image.pixelColor(x, y) == colour ? 1 : 0;
+        return count;
+    };
+
+    window->UpdateTabs(0);
+    const QImage selected = pixelsOf(0);
+    const int dpr = static_cast<int>(selected.devicePixelRatio());
+    for (int row : {1, 2}) EXPECT_EQ(selected.pixelColor(selected.width() / 2, selected.height() - row), strip);
+    const int selectedStart = firstColumnOf(selected, text);
+    EXPECT_GE(firstColumnOf(selected.mirrored(true, false), text), 2 * dpr); // the caption ends inside
+    const QImage other = pixelsOf(1);
+    EXPECT_NE(other.pixelColor(other.width() / 2, other.height() - 1), strip);
+    EXPECT_GT(countOf(other, text), 0);
+
+    window->UpdateTabs(1);
+    const int unselectedStart = firstColumnOf(pixelsOf(0), text);
+    EXPECT_GE(unselectedStart, 4 * dpr);
+    EXPECT_EQ(selectedStart - unselectedStart, 4 * dpr);
+
+    window->Selection.Select(form, {1, 2}); // a mixed selection has no Behaviour page
+    ASSERT_FALSE(tabs.isTabEnabled(1));
+    const QImage unavailable = pixelsOf(1);
+    EXPECT_EQ(countOf(unavailable, text), 0);
+    EXPECT_GT(countOf(unavailable, QColor(Qt::gray)), 0);
+    EXPECT_GT(countOf(unavailable, QColor(Qt::white)), 0);
+}
+
 TEST_F(FormInspectorWindowTest, TypingTrCompletesToTrueAndBackspaceDoesNotCompleteAgain) {
     window->LoadFile(Write("one.gui", kSampleForm), kClashAsk);
     window->show();
