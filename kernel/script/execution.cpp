@@ -753,7 +753,7 @@ long double TInterpreter::ExecuteTextSection(std::string_view text, const std::s
 }
 
 // Counts the statements at the start of a file that do not compile (Failing, -1 once one has
-// compiled); false, after one report naming the file, when the first kNoScriptStatements all failed:
+// compiled); false, after one report, when the first kNoScriptStatements all failed:
 // a file that is no script (a picture, a document) would otherwise report each of its words. A model
 // whose statements compile from the start runs on whatever errors come later.
 bool TInterpreter::NoScriptAtStart(int& failing) {
@@ -764,8 +764,9 @@ bool TInterpreter::NoScriptAtStart(int& failing) {
         return true;
     }
     if (++failing < kNoScriptStatements) return true;
-    ReportError("Not a script or model file \"" + FileSite->FileName + "\": its first " +
-                std::to_string(kNoScriptStatements) + " statements do not compile");
+    // The report ends with the file's name and line, as every report from a file does.
+    ReportError("Not a script or model file: its first " + std::to_string(kNoScriptStatements) +
+                " statements do not compile");
     return false;
 }
 

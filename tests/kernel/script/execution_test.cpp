@@ -596,7 +596,7 @@ TEST_F(ExecutionTest, AFileThatIsNoScriptIsRefusedOrQuotedInPart) {
     const std::vector<std::string> junkErrors = TakeErrors();
     ASSERT_EQ(junkErrors.size(), 21u);
     EXPECT_EQ(junkErrors.back(),
-              "Not a script or model file \"" + document + "\": its first 20 statements do not compile");
+              "Not a script or model file: its first 20 statements do not compile (file " + document + ", line 20)");
     interpreter.ExecuteFile(WriteFile("model.mod", "Trace(1);\n" + junk + "Trace(2);"), "");
     EXPECT_EQ(TakeErrors().size(), 50u);
 }
