@@ -8,6 +8,7 @@
 #include "kernel/services/trace.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -373,7 +374,8 @@ void TMatrix::WriteToFile(const std::string& fileName, const std::string& separa
         }
         content += "\r\n";
     }
-    if (!ReplaceFileWith(fileName, content)) throw EMatrixFile(LangTextWith(kTextCannotWriteFile, {fileName}));
+    if (!ReplaceFileWith(fileName, content))
+        throw EMatrixFile(LangTextWith(kTextCannotWriteFile, {fileName + " (" + SystemErrorText(errno) + ")"}));
 }
 
 // The table is replaced only once the file has been read, so that a file that cannot be read (a
