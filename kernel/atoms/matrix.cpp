@@ -374,7 +374,8 @@ void TMatrix::WriteToFile(const std::string& fileName, const std::string& separa
         }
         content += "\r\n";
     }
-    if (!ReplaceFileWith(fileName, content)) throw EMatrixFile(LangTextWith(kTextCannotWriteFile, {fileName}) + ": " + SystemErrorText(errno));
+    if (!ReplaceFileWith(fileName, content))
+        throw EMatrixFile(LangTextWith(kTextCannotWriteFile, {fileName + " (" + SystemErrorText(errno) + ")"}));
 }
 
 // The table is replaced only once the file has been read, so that a file that cannot be read (a

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <ios>
+#include <system_error>
 
 #include "kernel/base/general_routines.h"
 #include "kernel/files/binary_filer.h"
@@ -101,7 +102,19 @@ void THistory::OpenForWriting(const char* mode) {
 }
 
 THistory::~THistory() {
-    if (HistoryLock_ >= 0) ::close(HistoryLock_);
+    RecordFile_.reset();
+    LeaveHistoryFile();
+}
+
+void THistory::LeaveHistoryFile() {
+    if (HistoryLock_ < 0) return;
+    // A file of the run's own that holds no record goes with it: runs side by side that record
+    // nothing leave no empty files in the work folder.
+    std::error_code error;
+    if (HistoryPath_ != SharedPath_ && std::filesystem::is_empty(HistoryPath_, error) && !error)
+        std::filesystem::remove(HistoryPath_, error);
+    ::close(HistoryLock_);
+    HistoryLock_ = -1;
 }
 
 bool THistory::LockHistoryFile(const std::string& path) {
@@ -119,6 +132,7 @@ bool THistory::OpenHistoryFile() {
     RecordFile_.reset();
     const std::string shared = WorkFilePath("kq.his");
     if (shared != SharedPath_ || HistoryLock_ < 0) {
+        LeaveHistoryFile();
         SharedPath_ = shared;
         HistoryPath_ = shared;
         if (!LockHistoryFile(shared)) {

@@ -83,7 +83,8 @@ public:
     // the error tracer says so, recording is off and false is returned; everything else goes on.
     // "kq.his" belongs to one process at a time (a lock it holds until the history ends or the work
     // folder changes): a run that finds it in use by another says so once and records in
-    // "kq-<process id>.his" in the work folder instead.
+    // "kq-<process id>.his" in the work folder instead, which goes again at the end of the history
+    // when it holds no record.
     bool OpenHistoryFile();
     // The history file being recorded: "kq.his", or the run's own file.
     const std::string& HistoryPath() const { return HistoryPath_; }
@@ -126,6 +127,8 @@ private:
     void OpenForWriting(const char* mode);
     // Takes the lock of Path for this process; false when another process holds it.
     bool LockHistoryFile(const std::string& path);
+    // Gives up the history file this history holds, removing a file of the run's own without records.
+    void LeaveHistoryFile();
     void AnalyseFile(std::FILE* in, TWindow& window);
     bool TakeRecord(TWindow& window, bool closing);
     void Account(bool closing);

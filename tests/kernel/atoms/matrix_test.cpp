@@ -404,11 +404,16 @@ TEST_F(MatrixTest, WriteToFileQuotesJoinsAndEndsLinesWithCrLf) {
     }
 }
 
-TEST_F(MatrixTest, WriteToFileRaisesWhenTheFileCannotBeWritten) {
+TEST_F(MatrixTest, WriteToFileRaisesWithTheFileAndTheReasonWhenTheFileCannotBeWritten) {
     TMatrix table;
     Fill(table, {"a"});
     std::string path = ::testing::TempDir() + "no_such_folder_for_tables/out.csv";
-    EXPECT_THROW(table.WriteToFile(path, ",", "", false), EMatrixFile);
+    try {
+        table.WriteToFile(path, ",", "", false);
+        ADD_FAILURE() << "no error for " << path;
+    } catch (const EMatrixFile& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot write the table file " + path + " (No such file or directory)");
+    }
 }
 
 struct ReadCase {

@@ -382,6 +382,25 @@ TEST_F(RunHistoryTest, ASecondHistoryFindsTheFileInUseAndRecordsInAFileOfItsOwn)
     EXPECT_EQ(other.HistoryPath(), own.string());
 }
 
+// A file of a run's own goes with the history when it holds no record, so that runs side by side
+// that record nothing leave no empty files in the work folder; one with records stays to be read.
+TEST_F(RunHistoryTest, ARunsOwnHistoryFileGoesAtTheEndOnlyWhenItHoldsNoRecord) {
+    StartRecording();
+    const fs::path own = Folder / ("kq-" + std::to_string(::getpid()) + ".his");
+    for (const bool records : {false, true}) {
+        {
+            THistory other;
+            ASSERT_TRUE(other.OpenHistoryFile());
+            ASSERT_TRUE(fs::exists(own));
+            ASSERT_TRUE(other.SetRecording(true));
+            if (records) other.RecordStatus(*A, 2, 2);
+        }
+        EXPECT_EQ(fs::exists(own), records) << "records: " << records;
+    }
+    EXPECT_EQ(FileRecords(own), std::vector<THistoryRec>{Status(A->ID, 2, 2)});
+    EXPECT_TRUE(fs::exists(HisPath())) << "the shared file stays";
+}
+
 // A write that fails (a full disk) stops the recording with one error line; the model's event that
 // recorded goes on.
 TEST_F(RunHistoryTest, AWriteThatFailsStopsTheRecordingWithOneErrorAndRaisesNothing) {
