@@ -1,5 +1,6 @@
 #include "kernel/script/text_templates.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <stdexcept>
 
@@ -74,7 +75,7 @@ void ExpandTemplateFile(const std::string& inputFile, const std::string& outputF
     }
     // A failed write names the output file (3530), not the template, which was read and expanded.
     if (!ReplaceFileWith(ResolvePath(outputFile), expanded + "\r\n"))
-        gInterpreter->ReportError(LangTextWith(kTextCannotWriteDocument, {outputFile}));
+        gInterpreter->ReportError(LangTextWith(kTextCannotWriteDocument, {outputFile + " (" + SystemErrorText(errno) + ")"}));
 }
 
 } // namespace kq

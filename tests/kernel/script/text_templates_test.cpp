@@ -111,7 +111,8 @@ TEST_F(TextTemplateTest, MissingInputDoesNothingAndUnwritableOutputIsReported) {
     std::ofstream(input, std::ios::binary) << "x";
     const std::string output = PathOf("no_folder/out.txt");
     ExpandTemplateFile(input, output);
-    EXPECT_EQ(TakeErrors(), std::vector<std::string>{"The document " + output + " cannot be written."});
+    EXPECT_EQ(TakeErrors(),
+              std::vector<std::string>{"The document " + output + " (No such file or directory) cannot be written."});
 }
 
 } // namespace
