@@ -326,7 +326,7 @@ TEST_F(CadImportWizardTest, TheListOfLeftOutPiecesIsInTheCataloguesLanguage) {
     ASSERT_EQ(messages.size(), 1u);
     std::string expected = "error: Left out:\n";
     for (int i = 1; i <= 20; ++i)
-        expected += "\nregex:.  DO]OR #" + std::to_string(i) + ": <block name>";
+        expected += "\nregex:. for DO]OR #" + std::to_string(i) + ": <block name>";
     EXPECT_EQ(messages[0], expected + "\n2 more left out");
 }
 

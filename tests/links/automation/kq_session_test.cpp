@@ -126,7 +126,8 @@ std::string WaitInScript(const std::string& path) {
 }
 
 // Names that the bus refuses (a one-word service name, as DDE services are named) fail as the script
-// functions fail: DDEOpen gives 0, CreateOLE reports its error; the script goes on and kq ends well.
+// functions fail: DDEOpen gives 0, CreateOLE reports its error; the script goes on to its Exit, and kq
+// ends with 1, the status of a run that reported an error.
 TEST_F(KQSessionTest, NamesTheBusRefusesLeaveKQRunning) {
     TKQByHand kq(TestFolder(), "Trace(Concat([dde ], String(DDEOpen([Excel], [Sheet1]), 0, 0)));\r\n"
                                "CreateOLE([Excel]);\r\n"
@@ -134,7 +135,7 @@ TEST_F(KQSessionTest, NamesTheBusRefusesLeaveKQRunning) {
                                "Exit;\r\n");
     int code = -1;
     const std::string output = kq.Finish(code);
-    EXPECT_EQ(code, 0) << output;
+    EXPECT_EQ(code, 1) << output;
     EXPECT_NE(output.find("dde 0\n"), std::string::npos) << output;
     EXPECT_NE(output.find("\"Excel\" is not a name of the session bus"), std::string::npos) << output;
     EXPECT_NE(output.find("next line\n"), std::string::npos) << output;
@@ -170,7 +171,7 @@ TEST_F(KQSessionTest, TheBreakKeyEndsTheWaitForAnotherKQ) {
     second.Interrupt();
     int code = -1;
     const std::string output = second.Finish(code);
-    EXPECT_EQ(code, 0) << output;
+    EXPECT_EQ(code, 130) << output; // the break ends the script file and kq
     EXPECT_NE(output.find("The break key ended the wait for KQ.KQApp to answer RunQ7Script"), std::string::npos)
         << output;
 }

@@ -94,7 +94,7 @@ TEST_F(DdeTest, BuiltinsReportFailures) {
 // Each row: a step that the server never answers and the member named. The break key (its count
 // raised as its watch raises it) ends the wait with the message of every call over the bus, in place
 // of the step's own failure text; the script's break is then answered as any break is (without
-// windows: the script stops), so the call after the step gives nothing.
+// windows: the script stops, which the error trace names), so the call after the step gives nothing.
 TEST_F(DdeTest, TheBreakKeyEndsTheWaitForAStep) {
     ASSERT_EQ(Run("DDEOpen([net.korvantile.test.Prices],[Prices])").Number, 1);
     const std::pair<const char*, const char*> steps[] = {
@@ -105,9 +105,11 @@ TEST_F(DdeTest, TheBreakKeyEndsTheWaitForAStep) {
     for (const auto& [step, member] : steps) {
         QTimer::singleShot(200, [this] { ++interpreter.BreakCounter; });
         EXPECT_EQ(Run(std::string("Do(") + step + ", Sqrt(49))").Number, 0) << step;
-        EXPECT_THAT(TakeErrors(), ::testing::ElementsAre(::testing::HasSubstr(
-                                      std::string("The break key ended the wait for net.korvantile.test.Prices "
-                                                  "to answer ") + member)))
+        EXPECT_THAT(TakeErrors(), ::testing::ElementsAre(
+                                      ::testing::HasSubstr(std::string("The break key ended the wait for "
+                                                                       "net.korvantile.test.Prices to answer ") +
+                                                           member),
+                                      "The running script was interrupted."))
             << step;
         interpreter.BreakCounter = 0;
     }
