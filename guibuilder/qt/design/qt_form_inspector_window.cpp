@@ -60,9 +60,10 @@ std::string DefinitionFilter() {
     return TranslateText(6804, kDefinitionFilter);
 }
 
-// The Attributes and Behaviour tabs: an available tab's caption in the window-text colour, an
-// unavailable one embossed (white one pixel down and right, grey over it); the selected tab has a
-// two-pixel strip along its bottom and its caption indented 8 pixels instead of 4.
+// The Attributes and Behaviour tabs, drawn so that the page in use and a page the selection has not
+// are told apart at a glance: an available tab's caption in the window-text colour, an unavailable
+// one grey with a white shadow one pixel down and right; the selected tab has a two-pixel strip along
+// its bottom and its caption indented 8 pixels instead of 4.
 class TInspectorTabs : public QTabBar {
 public:
     using QTabBar::QTabBar;

@@ -707,7 +707,7 @@ TEST_F(FormInspectorWindowTest, MixedSelectionHasNoBehaviourPage) {
 }
 
 // The tabs as the window draws them: the selected one with a two-pixel strip along its bottom and
-// its caption 8 pixels in instead of 4 and whole; an unavailable one embossed, white under grey, no window text.
+// its caption 8 pixels in instead of 4 and whole; an unavailable one grey over a white shadow, no window text.
 TEST_F(FormInspectorWindowTest, TheTabsShowTheSelectedAndTheUnavailablePage) {
     window->LoadFile(Write("one.gui", kSampleForm), kClashAsk);
     TFormInfo* form = window->CurrentEditor();
