@@ -23,6 +23,9 @@ protected:
     }
     void TearDown() override {
         interpreter.SetDebugMode(false);
+        // A break marks the program's run as ended by it; the next test starts with a run of its own.
+        gScriptEndedByBreak = false;
+        gScriptFilesEnding = false;
         EvaluationTest::TearDown();
     }
 
